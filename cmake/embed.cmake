@@ -1,0 +1,12 @@
+# Turns each DIR/NAME.bmp into a byte array kNAME / kNAMESize in OUT.
+string(REPLACE "," ";" NAMES "${NAMES}")
+set(body "// Generated from assets/embedded: do not edit.\n#include <cstddef>\n#include <cstdint>\n\nnamespace pictures {\n")
+foreach(name IN LISTS NAMES)
+  file(READ "${DIR}/${name}.bmp" hex HEX)
+  string(LENGTH "${hex}" len)
+  math(EXPR size "${len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "extern const std::uint8_t k_${name}[] = {${bytes}};\nextern const std::size_t k_${name}_size = ${size};\n")
+endforeach()
+string(APPEND body "}  // namespace pictures\n")
+file(WRITE "${OUT}" "${body}")

@@ -1,0 +1,85 @@
+// Mini-game 5, high-low cards: guess whether the second card will be higher
+// than the first, the same, or lower. Right wins 30, wrong loses 10.
+#include "app/form1.h"
+
+#include "minigames/tiles.h"
+
+namespace picotam {
+
+namespace {
+
+constexpr int kValues = 6;
+constexpr Rect kFirstCard{21, 72, 101, 192};
+constexpr Rect kSecondCard{219, 72, 299, 192};
+constexpr int kChoiceWait = 1000;
+constexpr int kResultWait = 2000;
+constexpr int kRightGain = 30;
+constexpr int kWrongCost = 10;
+
+enum Guess { Higher = 0, Same = 1, Lower = 2 };
+
+Rect card(int v)
+{
+    const int left = 320 + 80 * (v % 3);
+    const int top = 120 * (v / 3);
+    return Rect{left, top, left + 80, top + 120};
+}
+Rect buttonPlace(int k) { return Rect{120, 68 + 44 * k, 200, 108 + 44 * k}; }
+Rect pressedButton(int k) { return Rect{400, 240 + 40 * k, 480, 280 + 40 * k}; }
+Rect litButton(int k) { return Rect{480, 240 + 40 * k, 560, 280 + 40 * k}; }
+
+}  // namespace
+
+void TForm1::sp5() { stageEntry(5, &TForm1::s5stage); }
+
+void TForm1::s5stage()
+{
+    platform::blit(screen, kStage, borg5, kStage);
+    card1 = random(kValues, DrawCard1);
+    platform::blit(screen, kFirstCard, borg5, card(card1));
+}
+
+bool TForm1::s5press(int x, int y)
+{
+    if (x <= 120 || x >= 200)
+        return false;
+    if (y > 68 && y < 108)
+        s5sen(Higher);
+    else if (y > 112 && y < 152)
+        s5sen(Same);
+    else if (y > 156 && y < 196)
+        s5sen(Lower);
+    return false;
+}
+
+void TForm1::s5sen(std::int32_t k)
+{
+    platform::blit(screen, buttonPlace(k), borg5, pressedButton(k));
+    present();
+    pin();
+    delay(kChoiceWait);
+    s5hantei(k);
+}
+
+void TForm1::s5hantei(std::int32_t k)
+{
+    const int second = random(kValues, DrawCard2);
+    platform::blit(screen, kSecondCard, borg5, card(second));
+    present();
+    const bool right = (k == Higher && second > card1) || (k == Same && second == card1) ||
+                       (k == Lower && second < card1);
+    if (right) {
+        platform::blit(screen, buttonPlace(k), borg5, litButton(k));
+        point += kRightGain;
+        oto(1);
+    } else {
+        point -= kWrongCost;
+        oto(0);
+    }
+    ptset(point);
+    delay(kResultWait);
+    form_.setEnabled(true);
+    mode = 1;
+}
+
+}  // namespace picotam

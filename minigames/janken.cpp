@@ -1,0 +1,98 @@
+// Mini-game 2, rock-paper-scissors: the player picks one of three hands, the
+// opponent's is drawn at random. Hand 0 beats 1, 1 beats 2, 2 beats 0. The
+// stake is 10, 20 or 30 by the hand chosen; a tie replays.
+#include "app/form1.h"
+
+#include "minigames/tiles.h"
+
+namespace picotam {
+
+namespace {
+
+constexpr int kHandSize = 80;
+constexpr int kChoiceWait = 1000;
+constexpr int kResultWait = 1200;
+constexpr Rect kOpponentPlace{120, 41, 200, 121};
+constexpr int kPlayerTop = 127;
+
+Rect playerPlace(int c)
+{
+    constexpr int lefts[3] = {21, 120, 219};
+    return Rect{lefts[c], kPlayerTop, lefts[c] + kHandSize, kPlayerTop + kHandSize};
+}
+// Hand h as the player shows it (and the opponent on a tie or a win of theirs).
+Rect hand(int h) { return Rect{320, kHandSize * h, 400, kHandSize * h + kHandSize}; }
+// Hand h as the opponent shows it when it has lost.
+Rect beatenHand(int h) { return Rect{400, kHandSize * h, 480, kHandSize * h + kHandSize}; }
+
+bool beats(int a, int b) { return (a + 1) % 3 == b; }
+
+}  // namespace
+
+void TForm1::sp2() { stageEntry(2, &TForm1::s2stage); }
+
+void TForm1::s2stage() { platform::blit(screen, kStage, borg2, kStage); }
+
+bool TForm1::s2press(int x, int y)
+{
+    if (y < 128 || y > 206)
+        return false;
+    if (x >= 22 && x <= 100)
+        s2sen(0);
+    else if (x >= 121 && x <= 199)
+        s2sen(1);
+    else if (x >= 220 && x <= 298)
+        s2sen(2);
+    return false;
+}
+
+void TForm1::s2sen(std::int32_t c)
+{
+    platform::blit(screen, playerPlace(c), borg2, hand(c));
+    present();
+    pin();
+    delay(kChoiceWait);
+    s2hantei(c);
+}
+
+void TForm1::s2hantei(std::int32_t c)
+{
+    const int b = random(3, DrawHand);
+    if (c == b) {
+        platform::blit(screen, kOpponentPlace, borg2, hand(b));
+        present();
+        oto(0);
+        delay(kResultWait);
+        form_.setEnabled(true);
+        // Entered by the hammer, the stage wait we were called from is still
+        // waiting for mode 12 to end: draw the fresh stage and go back to it
+        // instead of waiting one level deeper, so a run of ties cannot grow
+        // the stack. Practice mode enters the stage as usual.
+        if (mode == 12)
+            redrawStage(&TForm1::s2stage);
+        else
+            sp2();
+        return;
+    }
+    const int stake = 10 * (c + 1);
+    if (beats(c, b)) {
+        platform::blit(screen, kOpponentPlace, borg2, beatenHand(b));
+        present();
+        oto(1);
+        point += stake;
+    } else {
+        platform::blit(screen, kOpponentPlace, borg2, hand(b));
+        present();
+        oto(0);
+        point -= stake;
+    }
+    ptset(point);
+    delay(kResultWait);
+    form_.setEnabled(true);
+    if (mode == 12)
+        mode = 1;
+    else
+        sp2();
+}
+
+}  // namespace picotam

@@ -1,0 +1,82 @@
+// Mini-game 3, picture reel: a press sets the reel flickering through nine
+// pictures for three seconds; it stops on a picture drawn afresh, which pays
+// by the table below.
+#include "app/form1.h"
+
+#include <array>
+
+#include "minigames/tiles.h"
+
+namespace picotam {
+
+namespace {
+
+constexpr int kPictures = 9;
+constexpr Rect kReelWindow{19, 65, 299, 145};
+constexpr int kResultWait = 1800;
+
+struct Payout {
+    bool win;
+    std::int32_t change;
+};
+// Only picture 3 costs points; the pictures that pay nothing sound like a loss.
+constexpr std::array<Payout, kPictures> kPayouts{{
+    {false, 0}, {true, 30}, {false, 0}, {false, -10}, {false, 0},
+    {true, 20}, {false, 0}, {true, 10}, {false, 0},
+}};
+
+Rect reelPicture(int a) { return Rect{0, 80 * a, 280, 80 * a + 80}; }
+
+}  // namespace
+
+void TForm1::sp3() { stageEntry(3, &TForm1::s3stage); }
+
+void TForm1::s3stage() { platform::blit(screen, kStage, borg3, kStage); }
+
+bool TForm1::s3press(int x, int y)
+{
+    if (x >= 123 && x <= 190 && y >= 165 && y <= 192)
+        s3kaiten();
+    return false;
+}
+
+void TForm1::s3kaiten()
+{
+    Timer5->setEnabled(true);
+    Timer6->setEnabled(true);
+    son1();
+}
+
+void TForm1::Timer5Timer()
+{
+    form_.setEnabled(false);
+    const int a = random(kPictures, DrawReelFlicker);
+    platform::blit(screen, kReelWindow, borg33, reelPicture(a));
+    present();
+}
+
+void TForm1::Timer6Timer()
+{
+    Timer5->setEnabled(false);
+    Timer6->setEnabled(false);
+    soff1();
+    s3hantei();
+}
+
+void TForm1::s3hantei()
+{
+    const int a = random(kPictures, DrawReelStop);
+    platform::blit(screen, kReelWindow, borg33, reelPicture(a));
+    present();
+    oto(kPayouts[std::size_t(a)].win ? 1 : 0);
+    point += kPayouts[std::size_t(a)].change;
+    ptset(point);
+    delay(kResultWait);
+    form_.setEnabled(true);
+    if (mode == 13)
+        mode = 1;
+    else
+        sp3();
+}
+
+}  // namespace picotam

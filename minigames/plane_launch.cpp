@@ -1,0 +1,102 @@
+// Mini-game 4, plane launch: seven planes wait on the runway; the one
+// pressed flies straight up, 3 pixels every 20 ms, and a result picture is
+// shown above it when it reaches the top.
+#include "app/form1.h"
+
+#include "minigames/tiles.h"
+
+namespace picotam {
+
+namespace {
+
+constexpr int kLanes = 7;
+constexpr int kRunwayTop = 304;
+constexpr int kRunwayBottom = 344;
+constexpr int kClimb = 3;           // pixels per tick
+constexpr int kLastTopBelow = 87;   // the tick that takes the top under this lands
+constexpr int kResultAbove = 39;
+constexpr int kResultWait = 2000;
+constexpr int kPlaneTile = 72;
+constexpr int kPlaneTile2 = 73;     // second flight frame, on even tops
+constexpr int kEmptyPadTile = 78;
+constexpr int kResultTile = 80;     // + face
+
+int laneLeft(int k) { return 20 + 40 * k; }
+
+}  // namespace
+
+void TForm1::sp4() { stageEntry(4, &TForm1::s4stage); }
+
+void TForm1::s4stage()
+{
+    platform::blit(screen, kStage, borg4, kStage);
+    for (int k = 0; k < kLanes; ++k)
+        ImageList1.draw(screen, laneLeft(k), kRunwayTop, kPlaneTile);
+}
+
+bool TForm1::s4press(int x, int y)
+{
+    if (y <= kRunwayTop || y >= kRunwayBottom)
+        return false;
+    for (int k = 0; k < kLanes; ++k) {
+        if (x > laneLeft(k) && x < laneLeft(k) + 40) {
+            tobu(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm1::tobu(std::int32_t lane)
+{
+    for (int j = 0; j < kLanes; ++j)
+        ImageList1.draw(screen, laneLeft(j), kRunwayTop, kEmptyPadTile);
+    wkrect = Rect{0, 0, 40, 40};
+    plane = Rect{laneLeft(lane), kRunwayTop, laneLeft(lane) + 40, kRunwayBottom};
+    Timer4->setEnabled(true);
+    hikoon();
+}
+
+void TForm1::Timer4Timer()
+{
+    plane.Top -= kClimb;
+    if (plane.Top < kLastTopBelow) {
+        hikooff();
+        Timer4->setEnabled(false);
+        ImageList1.draw(screen, plane.Left, plane.Top, kPlaneTile);
+        s4hantei();
+        // The landing tick ends here: in practice mode the fresh stage shows
+        // alone, with no plane left over it.
+        return;
+    }
+    plane.Bottom = plane.Top + 40;
+    // Only the window ever shows the flying plane: what lies under it is
+    // saved before the frame is drawn and put back after the present.
+    platform::blit(wk, wkrect, screen, plane);
+    ImageList1.draw(screen, plane.Left, plane.Top, plane.Top % 2 == 0 ? kPlaneTile2 : kPlaneTile);
+    present();
+    platform::blit(screen, plane, wk, wkrect);
+}
+
+void TForm1::s4hantei()
+{
+    const int face = random(5, DrawPlaneFace);
+    ImageList1.draw(screen, plane.Left, plane.Top - kResultAbove, kResultTile + face);
+    if (face <= 2) {
+        point += 10 + 40 * face;
+        oto(1);
+    } else {
+        point -= 10 + 40 * (face - 3);
+        oto(0);
+    }
+    ptset(point);
+    delay(kResultWait);
+    form_.setEnabled(true);
+    if (mode == 14)
+        mode = 1;
+    else
+        sp4();
+    present();
+}
+
+}  // namespace picotam

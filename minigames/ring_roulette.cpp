@@ -1,0 +1,71 @@
+// Mini-game 1, ring roulette: one press on the start area sends a marker
+// 20 to 39 fields around a ring of 18; a prize face is drawn where it stops.
+#include "app/form1.h"
+
+#include "minigames/tiles.h"
+
+namespace picotam {
+
+namespace {
+
+constexpr int kRingFields = 18;
+constexpr int kMinSteps = 20;
+constexpr int kExtraSteps = 20;   // n = 20 + 0..19
+constexpr int kStepWait = 200;
+constexpr int kResultWait = 1200;
+
+}  // namespace
+
+// Ring field p, clockwise from the top-left corner of a 7 x 4 block.
+Rect ringField(int p)
+{
+    int left = 0;
+    int top = 0;
+    if (p <= 6) {
+        left = 20 + 40 * p;
+        top = 41;
+    } else if (p <= 9) {
+        left = 260;
+        top = 41 + 40 * (p - 6);
+    } else if (p <= 15) {
+        left = 260 - 40 * (p - 9);
+        top = 161;
+    } else {
+        left = 20;
+        top = 161 - 40 * (p - 15);
+    }
+    return Rect{left, top, left + 40, top + 40};
+}
+
+void TForm1::sp1() { stageEntry(1, &TForm1::s1stage); }
+
+void TForm1::s1stage() { platform::blit(screen, kStage, borg1, kStage); }
+
+bool TForm1::s1press(int x, int y)
+{
+    if (x >= 127 && x <= 194 && y >= 107 && y <= 134)
+        s1kaiten();
+    return false;
+}
+
+void TForm1::s1kaiten()
+{
+    const int n = kMinSteps + random(kExtraSteps, DrawRingSteps);
+    for (int i = 1; i <= n; ++i) {
+        pin();
+        platform::blit(screen, ringField((i - 1) % kRingFields), borg1, kPlainTile);
+        platform::blit(screen, ringField(i % kRingFields), borg1, kMarkerTile);
+        present();
+        delay(kStepWait);
+    }
+    const int f = random(6, DrawRingFace);
+    platform::blit(screen, ringField(n % kRingFields), borg1, prizeFacePicture(f));
+    present();
+    scorePrizeFace(f);
+    ptset(point);
+    delay(kResultWait);
+    form_.setEnabled(true);
+    mode = 1;
+}
+
+}  // namespace picotam

@@ -1,0 +1,344 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace platform::headless {
+
+// --- timers ----------------------------------------------------------------
+
+void HeadlessTimer::setEnabled(bool on)
+{
+    if (on == enabled_)
+        return;   // a running timer keeps its schedule
+    enabled_ = on;
+    if (on) {
+        due_ = app_.now() + interval_;
+        seq_ = app_.nextSeq();
+    }
+}
+
+// --- form --------------------------------------------------------------------
+
+void HeadlessForm::present(const Surface& picture)
+{
+    ++presentCount_;
+    if (!app_.recording_)
+        return;
+    shown_ = picture;
+    presents_.push_back(Present{app_.now(), picture.hash()});
+}
+
+Button& HeadlessForm::addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent)
+{
+    buttons_.push_back(std::make_unique<HeadlessButton>(left, top, width, height));
+    buttons_.back()->glyph = glyph;
+    buttons_.back()->transparent = transparent;
+    return *buttons_.back();
+}
+
+MenuItem& HeadlessForm::addMenuItem(MenuItem* parent, const std::string& caption)
+{
+    menuItems_.push_back(std::make_unique<HeadlessMenuItem>(parent, caption));
+    HeadlessMenuItem* item = menuItems_.back().get();
+    if (parent != nullptr)
+        static_cast<HeadlessMenuItem*>(parent)->children.push_back(item);
+    return *item;
+}
+
+Timer& HeadlessForm::addTimer(int intervalMs)
+{
+    timers_.push_back(std::make_unique<HeadlessTimer>(app_, intervalMs));
+    return *timers_.back();
+}
+
+std::vector<HeadlessMenuItem*> HeadlessForm::topLevelMenu() const
+{
+    std::vector<HeadlessMenuItem*> items;
+    for (const auto& item : menuItems_)
+        if (item->parent() == nullptr)
+            items.push_back(item.get());
+    return items;
+}
+
+HeadlessButton* HeadlessForm::buttonAt(int x, int y) const
+{
+    for (const auto& button : buttons_)
+        if (button->visible() && button->top() < clientHeight_ && button->contains(x, y))
+            return button.get();
+    return nullptr;
+}
+
+// --- sound -------------------------------------------------------------------
+
+void HeadlessSound::playOnce(const std::uint8_t* image, std::size_t size)
+{
+    if (shut_)
+        return;
+    requests_.push_back(Request{app_.now(), Kind::Once, image, size});
+    current_ = requests_.back();
+}
+
+void HeadlessSound::playLoop(const std::uint8_t* image, std::size_t size)
+{
+    if (shut_)
+        return;
+    requests_.push_back(Request{app_.now(), Kind::Loop, image, size});
+    current_ = requests_.back();
+}
+
+void HeadlessSound::stop(const std::uint8_t* image)
+{
+    if (shut_)
+        return;
+    requests_.push_back(Request{app_.now(), Kind::Stop, image, 0});
+    if (current_ && current_->image == image)
+        current_.reset();
+}
+
+// --- application -----------------------------------------------------------
+
+HeadlessApplication::HeadlessApplication() : form_(*this), sound_(*this) {}
+
+HeadlessApplication::~HeadlessApplication() = default;
+
+void HeadlessApplication::showSplash(const Surface& picture)
+{
+    (void)picture;
+    splashShown_ = true;
+    splashWasShown_ = true;
+}
+
+int HeadlessApplication::random(int n, int use)
+{
+    if (n <= 0)
+        throw std::logic_error("random: empty range");
+    auto it = scripted_.find(use);
+    if (it != scripted_.end() && !it->second.empty()) {
+        const int value = it->second.front();
+        it->second.pop_front();
+        if (value < 0 || value >= n)
+            throw std::logic_error("random: scripted value out of range");
+        return value;
+    }
+    return std::uniform_int_distribution<int>(0, n - 1)(rng_);
+}
+
+void HeadlessApplication::scriptRandom(int use, std::vector<int> values)
+{
+    auto& queue = scripted_[use];
+    queue.insert(queue.end(), values.begin(), values.end());
+}
+
+void HeadlessApplication::schedule(Millis at, std::function<void()> fn)
+{
+    inputs_.emplace(std::make_pair(std::max(at, now_), nextSeq()), Scripted{std::move(fn)});
+}
+
+void HeadlessApplication::at(Millis at, std::function<void()> fn) { schedule(at, std::move(fn)); }
+
+void HeadlessApplication::pressAt(Millis at, int x, int y, MouseButton button)
+{
+    schedule(at, [this, x, y, button] {
+        if (!form_.enabled()) {
+            ++dropped_;
+            return;
+        }
+        if (HeadlessButton* target = form_.buttonAt(x, y)) {
+            if (target->enabled() && target->onClick)
+                target->onClick();
+            else
+                ++dropped_;
+            return;
+        }
+        if (form_.onMouseDown)
+            form_.onMouseDown(button, x, y);
+    });
+}
+
+void HeadlessApplication::clickAt(Millis at, Button& button)
+{
+    schedule(at, [this, &button] {
+        auto& b = static_cast<HeadlessButton&>(button);
+        if (!form_.enabled() || !b.visible() || !b.enabled() || b.top() >= form_.clientHeight()) {
+            ++dropped_;
+            return;
+        }
+        if (b.onClick)
+            b.onClick();
+    });
+}
+
+bool HeadlessApplication::menuChainEnabled(const MenuItem& item) const
+{
+    for (const MenuItem* p = &item; p != nullptr; p = p->parent())
+        if (!p->enabled())
+            return false;
+    return true;
+}
+
+void HeadlessApplication::menuAt(Millis at, MenuItem& item)
+{
+    schedule(at, [this, &item] {
+        if (!form_.enabled() || !menuChainEnabled(item)) {
+            ++dropped_;
+            return;
+        }
+        if (item.onClick)
+            item.onClick();
+    });
+}
+
+void HeadlessApplication::closeAt(Millis at)
+{
+    schedule(at, [this] {
+        if (!closeAllowed(form_.enabled(), form_.borderIcons())) {
+            ++dropped_;
+            return;
+        }
+        closeMainForm(true);
+    });
+}
+
+void HeadlessApplication::paintAt(Millis at)
+{
+    schedule(at, [this] {
+        if (form_.onPaint)
+            form_.onPaint();
+    });
+}
+
+void HeadlessApplication::terminate()
+{
+    if (!terminated_)
+        closeMainForm(false);
+}
+
+void HeadlessApplication::closeMainForm(bool byPlayer)
+{
+    (void)byPlayer;
+    if (terminated_)
+        return;
+    sound_.shutdown();   // the voice stops before the game lets go of its sounds
+    if (form_.onClose)
+        form_.onClose();
+    terminated_ = true;
+    for (const auto& timer : form_.timers_)
+        timer->enabled_ = false;
+}
+
+HeadlessTimer* HeadlessApplication::earliestTimer() const
+{
+    HeadlessTimer* best = nullptr;
+    for (const auto& timer : form_.timers_) {
+        if (!timer->enabled_ || timer->firing_)
+            continue;
+        if (best == nullptr || std::tie(timer->due_, timer->seq_) < std::tie(best->due_, best->seq_))
+            best = timer.get();
+    }
+    return best;
+}
+
+std::optional<Millis> HeadlessApplication::nextItemTime() const
+{
+    std::optional<Millis> next;
+    if (!inputs_.empty())
+        next = inputs_.begin()->first.first;
+    if (HeadlessTimer* timer = earliestTimer())
+        next = next ? std::min(*next, timer->due_) : timer->due_;
+    return next;
+}
+
+void HeadlessApplication::fire(HeadlessTimer& timer)
+{
+    Millis next = timer.due_ + timer.interval_;
+    if (next <= now_)
+        next = now_ + timer.interval_;   // late: one tick, no burst
+    timer.due_ = next;
+    timer.seq_ = nextSeq();
+    ++timer.ticks_;
+    timer.firing_ = true;
+    struct Reset {
+        HeadlessTimer& t;
+        ~Reset() { t.firing_ = false; }
+    } reset{timer};
+    if (timer.onTimer)
+        timer.onTimer();
+}
+
+bool HeadlessApplication::dispatchOneDue()
+{
+    if (terminated_)
+        return false;
+    HeadlessTimer* timer = earliestTimer();
+    const bool inputDue = !inputs_.empty() && inputs_.begin()->first.first <= now_;
+    const bool timerDue = timer != nullptr && timer->due_ <= now_;
+    if (!inputDue && !timerDue)
+        return false;
+    ++dispatched_;
+    if (timerDue && (!inputDue || std::make_pair(timer->due_, timer->seq_) < inputs_.begin()->first)) {
+        fire(*timer);
+    } else {
+        auto node = inputs_.extract(inputs_.begin());
+        node.mapped().fn();
+    }
+    if (afterEach)
+        afterEach();
+    return true;
+}
+
+void HeadlessApplication::processEvents()
+{
+    while (dispatchOneDue()) {
+    }
+}
+
+void HeadlessApplication::waitForEvents(Millis deadline)
+{
+    if (terminated_)
+        return;
+    if (dispatchOneDue())
+        return;
+    const std::optional<Millis> next = nextItemTime();
+    if (!next && deadline == kForever)
+        throw Stalled("the game waits for input that nothing will send");
+    Millis target = next ? std::min(*next, deadline) : deadline;
+    if (target > now_)
+        now_ = target;
+    dispatchOneDue();
+}
+
+void HeadlessApplication::runUntil(Millis t)
+{
+    while (!terminated_) {
+        if (dispatchOneDue())
+            continue;
+        const std::optional<Millis> next = nextItemTime();
+        if (!next || *next > t)
+            break;
+        now_ = std::max(now_, *next);
+    }
+    if (t != kForever)
+        now_ = std::max(now_, t);
+}
+
+bool HeadlessApplication::runUntil(const std::function<bool()>& pred, Millis limit)
+{
+    while (!terminated_ && !pred()) {
+        if (dispatchOneDue())
+            continue;
+        const std::optional<Millis> next = nextItemTime();
+        if (!next || *next > limit)
+            break;
+        now_ = std::max(now_, *next);
+    }
+    return pred();
+}
+
+int HeadlessApplication::run()
+{
+    runUntil(kForever);
+    return 0;
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,180 @@
+// The services the game needs from its surroundings: the application with
+// its event pump and clock, the main window with its buttons, menu and
+// timers, a one-voice sound player and a random source.
+//
+// Two backends implement them: the real one (platform/qt: Qt widgets and SDL
+// audio) and the headless one (platform/headless: virtual clock, scripted
+// input, recorded output) that the tests drive. Game code sees only this file
+// and surface.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "platform/surface.h"
+
+namespace platform {
+
+using Millis = std::int64_t;                 // monotonic, never wraps
+constexpr Millis kForever = std::numeric_limits<Millis>::max();
+
+// A picture file that cannot be read at start-up. what() is the message the
+// player sees, without the full stop the error box adds.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string cannotOpenMessage(const std::string& fileName);   // "ﾌｧｲﾙ %s は開けません"
+std::string invalidBitmapMessage();                           // "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"
+
+enum BorderIcon : unsigned { biSystemMenu = 1u, biMinimize = 2u };
+using BorderIcons = unsigned;
+
+// A close request reaches the game only while the window is enabled and has
+// its system menu (and with it the close box).
+constexpr bool closeAllowed(bool enabled, BorderIcons icons)
+{
+    return enabled && (icons & biSystemMenu) != 0;
+}
+
+enum class MouseButton { Left, Right, Middle };
+
+// Created disabled. Enabling a running timer keeps its schedule; a tick that
+// is due fires once, never in a burst; a timer never fires inside its own
+// handler. Ticks arrive inside every wait, also while the window is disabled.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual void setEnabled(bool on) = 0;
+    virtual bool enabled() const = 0;
+    virtual int interval() const = 0;
+
+    std::function<void()> onTimer;
+};
+
+// A picture button without caption. Its place is in client coordinates; a
+// button whose top is at or below the client area's bottom is out of sight
+// and cannot be clicked, even while shown. Clicks arrive only while the
+// button is shown, enabled and the window is enabled.
+class Button {
+public:
+    virtual ~Button() = default;
+    virtual void setVisible(bool on) = 0;
+    virtual bool visible() const = 0;
+    virtual void setEnabled(bool on) = 0;
+    virtual bool enabled() const = 0;
+    virtual void setTop(int top) = 0;
+    virtual int top() const = 0;
+    virtual int left() const = 0;
+
+    std::function<void()> onClick;
+};
+
+// A menu entry. Caption "-" makes a separator. Commands arrive only while the
+// entry, every entry above it and the window are enabled.
+class MenuItem {
+public:
+    virtual ~MenuItem() = default;
+    virtual void setEnabled(bool on) = 0;
+    virtual bool enabled() const = 0;
+    virtual const std::string& caption() const = 0;
+    virtual MenuItem* parent() const = 0;
+
+    std::function<void()> onClick;
+};
+
+// The main window. Its client area is the board; client coordinates are
+// board coordinates.
+class Form {
+public:
+    virtual ~Form() = default;
+
+    virtual void setCaption(const std::string& caption) = 0;
+    virtual void setIcon(const Surface& icon) = 0;
+    virtual void setClientSize(int width, int height) = 0;   // fixed: no resize, no maximize
+    virtual void setBorderIcons(BorderIcons icons) = 0;      // never unmaps the window
+    virtual BorderIcons borderIcons() const = 0;
+    // A disabled window looks the same as an enabled one; it only takes no
+    // press, click, key, menu command or close request.
+    virtual void setEnabled(bool on) = 0;
+    virtual bool enabled() const = 0;
+    virtual void setHandCursor() = 0;                        // client area and buttons
+
+    // Shows picture at (0, 0) of the client area. Synchronous: the window
+    // shows it when the call returns.
+    virtual void present(const Surface& picture) = 0;
+
+    // transparent: the glyph colour drawn as see-through.
+    virtual Button& addButton(int left, int top, int width, int height, const Surface& glyph,
+                              Pixel transparent) = 0;
+    // parent nullptr adds a top-level item of the menu bar.
+    virtual MenuItem& addMenuItem(MenuItem* parent, const std::string& caption) = 0;
+    virtual Timer& addTimer(int intervalMs) = 0;
+
+    std::function<void()> onPaint;
+    std::function<void()> onClose;  // the close goes ahead once it returns
+    std::function<void(MouseButton, int x, int y)> onMouseDown;  // client area outside the buttons
+};
+
+// One voice. Every call returns at once; playback goes on in the background
+// and reads the caller's bytes, which must outlive it (or be stopped first).
+// image points at a RIFF wave image of at most size bytes; nothing past
+// image + size is ever read. Bytes that hold no playable wave are silence.
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    // Ends whatever plays, then plays image once.
+    virtual void playOnce(const std::uint8_t* image, std::size_t size) = 0;
+    // Ends whatever plays, then plays image over and over.
+    virtual void playLoop(const std::uint8_t* image, std::size_t size) = 0;
+    // Ends the sound if it is image's; otherwise does nothing.
+    virtual void stop(const std::uint8_t* image) = 0;
+    // Ends all sound for good: later requests are ignored.
+    virtual void shutdown() = 0;
+};
+
+class Application {
+public:
+    virtual ~Application() = default;
+
+    virtual void setTitle(const std::string& title) = 0;
+    virtual const std::string& title() const = 0;
+    virtual Form& mainForm() = 0;
+
+    // Shown centred and painted before the call returns; released windows go
+    // once the event loop runs.
+    virtual void showSplash(const Surface& picture) = 0;
+    virtual void releaseSplash() = 0;
+
+    // The event loop: returns once the main window has closed.
+    virtual int run() = 0;
+    // Dispatches every pending event and returns.
+    virtual void processEvents() = 0;
+    // Lets the processor rest until an event arrives or the clock reaches
+    // deadline, then dispatches what is pending.
+    virtual void waitForEvents(Millis deadline) = 0;
+    // True once the main window has closed (or the program is asked to end):
+    // every wait must then return at once.
+    virtual bool terminated() const = 0;
+    // Ends the program as a close of the main window would.
+    virtual void terminate() = 0;
+
+    // The error box captioned with the title; returns once it is closed.
+    virtual void showError(const std::string& message) = 0;
+
+    virtual Millis now() = 0;
+    // Seeds the random source from the clock.
+    virtual void randomize() = 0;
+    // A uniform integer in 0..n-1. use names the draw, so that a test can
+    // script the values of one kind of draw; the real source ignores it.
+    virtual int random(int n, int use) = 0;
+
+    virtual SoundPlayer& sound() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,262 @@
+#include "platform/qt/qt_application.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+
+namespace platform::qt {
+
+namespace {
+
+// ------------------------------------------------------------ end requests
+//
+// SIGINT and SIGTERM only write a byte into a pipe; the event loop reads it
+// and ends the program from there.
+
+int endPipe[2] = {-1, -1};
+struct sigaction previousInt;
+struct sigaction previousTerm;
+
+extern "C" void onEndSignal(int signal)
+{
+    const int saved = errno;
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(endPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// ------------------------------------------------------------------ splash
+
+class SplashWindow : public QWidget {
+public:
+    explicit SplashWindow(const QImage& picture)
+        : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          picture_(picture)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedSize(picture_.size().expandedTo(QSize(1, 1)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+bool quietPlatform()
+{
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
+
+}  // namespace
+
+QtApplication::QtApplication(int& argc, char** argv)
+    : qapp_(std::make_unique<QApplication>(argc, argv)),
+      form_(std::make_unique<QtForm>()),
+      origin_(std::chrono::steady_clock::now())
+{
+    // The program ends through the main window's close path, not because
+    // the last window went away.
+    QApplication::setQuitOnLastWindowClosed(false);
+    form_->closed = [this] { ended(); };
+    wakeUp_.setSingleShot(true);
+    wakeUp_.setTimerType(Qt::PreciseTimer);
+    installEndRequestHandlers();
+}
+
+QtApplication::~QtApplication()
+{
+    removeEndRequestHandlers();
+    sound_.shutdown();
+    delete splash_.data();
+    delete releasedSplash_.data();
+}
+
+void QtApplication::installEndRequestHandlers()
+{
+    if (endPipe[0] >= 0)
+        return;   // another application object has them
+    if (::pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        endPipe[0] = endPipe[1] = -1;
+        return;
+    }
+    endRequests_ = std::make_unique<QSocketNotifier>(endPipe[0], QSocketNotifier::Read);
+    QObject::connect(endRequests_.get(), &QSocketNotifier::activated, endRequests_.get(), [this] {
+        char bytes[64];
+        while (::read(endPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        terminate();
+    });
+
+    struct sigaction action {};
+    action.sa_handler = &onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousInt);
+    sigaction(SIGTERM, &action, &previousTerm);
+}
+
+void QtApplication::removeEndRequestHandlers()
+{
+    if (!endRequests_)
+        return;
+    sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+    endRequests_.reset();
+    ::close(endPipe[0]);
+    ::close(endPipe[1]);
+    endPipe[0] = endPipe[1] = -1;
+}
+
+void QtApplication::setTitle(const std::string& title)
+{
+    title_ = title;
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void QtApplication::showSplash(const Surface& picture)
+{
+    releaseSplash();
+    auto* splash = new SplashWindow(toQImage(picture));
+    splash_ = splash;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        splash->move(screen->availableGeometry().center() - splash->rect().center());
+    splash->show();
+
+    // The event loop is not running yet: wait (briefly) until the window
+    // system has mapped the window, then paint it at once. Only the window
+    // system's events are handled meanwhile; the player's input waits, and
+    // the game has nothing running yet.
+    QElapsedTimer waited;
+    waited.start();
+    while (splash_ && splash->windowHandle() != nullptr && !splash->windowHandle()->isExposed() &&
+           waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    }
+    if (splash_)
+        splash->repaint();
+}
+
+void QtApplication::releaseSplash()
+{
+    if (!splash_)
+        return;
+    QWidget* splash = splash_.data();
+    splash_ = nullptr;
+    splash->close();
+    splash->deleteLater();
+    releasedSplash_ = splash;
+}
+
+int QtApplication::run()
+{
+    int code = 0;
+    if (!terminated_) {
+        form_->showWindow();
+        code = QApplication::exec();
+    }
+    sound_.shutdown();
+    return code;
+}
+
+void QtApplication::processEvents()
+{
+    if (terminated_)
+        return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtApplication::waitForEvents(Millis deadline)
+{
+    if (terminated_)
+        return;
+    if (deadline != kForever) {
+        const Millis remaining = deadline - now();
+        if (remaining <= 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return;
+        }
+        // Rests in the event dispatcher until an event comes or this fires.
+        wakeUp_.start(int(std::min<Millis>(remaining, INT_MAX)));
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wakeUp_.stop();
+}
+
+void QtApplication::terminate()
+{
+    form_->requestClose(true);
+}
+
+void QtApplication::ended()
+{
+    terminated_ = true;
+    // The end is under way: a further SIGINT or SIGTERM acts as it would
+    // without this program's handlers.
+    if (endRequests_) {
+        sigaction(SIGINT, &previousInt, nullptr);
+        sigaction(SIGTERM, &previousTerm, nullptr);
+    }
+    wakeUp_.stop();
+    sound_.shutdown();
+    QCoreApplication::exit(0);
+}
+
+bool QtApplication::errorBoxShown()
+{
+    return !quietPlatform() && qEnvironmentVariableIsEmpty("PICOTAM_NO_ERROR_BOX");
+}
+
+void QtApplication::showError(const std::string& message)
+{
+    const std::string text = message + ".";
+    std::cerr << text << std::endl;
+    if (!errorBoxShown())
+        return;
+    QMessageBox::critical(nullptr, QString::fromStdString(title_), QString::fromStdString(text));
+}
+
+Millis QtApplication::now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now() - origin_).count();
+}
+
+void QtApplication::randomize()
+{
+    using namespace std::chrono;
+    const auto wall = std::uint64_t(system_clock::now().time_since_epoch().count());
+    const auto steady = std::uint64_t(steady_clock::now().time_since_epoch().count());
+    std::seed_seq seed{std::uint32_t(wall), std::uint32_t(wall >> 32), std::uint32_t(steady),
+                       std::uint32_t(steady >> 32)};
+    random_.seed(seed);
+}
+
+int QtApplication::random(int n, int)
+{
+    if (n <= 1)
+        return 0;
+    return std::uniform_int_distribution<int>(0, n - 1)(random_);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,453 @@
+#include "platform/qt/qt_form.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStyleOptionMenuItem>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace platform::qt {
+
+namespace {
+
+// Items of the menu bar with an empty caption take a fixed bit of room, as
+// on the game's own platform: the game's fourteen fillers put its last item
+// to their right, on the same row. (Styles give such items anything from no
+// room at all to a few pixels.)
+constexpr int kFillerWidth = 8;
+
+class MenuBarStyle : public QProxyStyle {
+public:
+    MenuBarStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuBarItem) {
+            const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+            if (item != nullptr && item->menuItemType == QStyleOptionMenuItem::Normal && item->text.isEmpty())
+                result.setWidth(kFillerWidth);
+        }
+        return result;
+    }
+};
+
+Qt::WindowFlags flagsFor(BorderIcons icons)
+{
+    // Fixed size: never a maximize button.
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if ((icons & biSystemMenu) != 0)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((icons & biMinimize) != 0)
+        flags |= Qt::WindowMinimizeButtonHint;
+    return flags;
+}
+
+bool isPlayerInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class MainWindow : public QMainWindow {
+public:
+    explicit MainWindow(QtForm& form) : form_(form) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(form_.requestClose(false)); }
+
+private:
+    QtForm& form_;
+};
+
+class Board : public QWidget {
+public:
+    Board(QtForm& form, QWidget* parent) : QWidget(parent), form_(form)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        form_.boardPainting();
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), form_.lastPresented());
+    }
+
+    // A double click's second press comes here too (QWidget's default).
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        MouseButton button;
+        switch (event->button()) {
+        case Qt::LeftButton: button = MouseButton::Left; break;
+        case Qt::RightButton: button = MouseButton::Right; break;
+        case Qt::MiddleButton: button = MouseButton::Middle; break;
+        default: return;
+        }
+        if (!form_.acceptsInput() || !form_.onMouseDown)
+            return;
+        const QPoint at = event->position().toPoint();
+        form_.onMouseDown(button, at.x(), at.y());
+    }
+
+private:
+    QtForm& form_;
+};
+
+}  // namespace
+
+QImage toQImage(const Surface& picture)
+{
+    QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        const Pixel* src = picture.row(y);
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            dst[x] = 0xff000000u | src[x];
+    }
+    return image;
+}
+
+// ---------------------------------------------------------------- buttons
+
+QtButton::QtButton(QtForm& form, QPushButton* widget, int left, int top)
+    : form_(form), widget_(widget), left_(left), top_(top)
+{
+    QObject::connect(widget_, &QPushButton::clicked, widget_, [this] { clicked(); });
+}
+
+void QtButton::setVisible(bool on)
+{
+    visible_ = on;
+    widget_->setVisible(on);
+}
+
+void QtButton::setEnabled(bool on)
+{
+    enabled_ = on;
+    widget_->setEnabled(on);
+}
+
+void QtButton::setTop(int top)
+{
+    top_ = top;
+    widget_->move(left_, top_);
+}
+
+void QtButton::clicked()
+{
+    // Below the board the button is out of sight: not even the keyboard
+    // reaches it there.
+    const bool inSight = top_ < form_.board()->height();
+    if (form_.acceptsInput() && enabled_ && visible_ && inSight && onClick)
+        onClick();
+}
+
+// ------------------------------------------------------------- menu items
+
+QtMenuItem::QtMenuItem(QtForm& form, QtMenuItem* parent, std::string caption, QAction* action)
+    : form_(form), parent_(parent), caption_(std::move(caption)), action_(action)
+{
+    QObject::connect(action_, &QAction::triggered, action_, [this] { triggered(); });
+}
+
+void QtMenuItem::setEnabled(bool on)
+{
+    enabled_ = on;
+    action_->setEnabled(on);
+}
+
+QMenu* QtMenuItem::dropDown()
+{
+    if (menu_ == nullptr) {
+        // Parented to the menu bar, so the drop-down counts as part of the
+        // window for the input gate.
+        menu_ = new QMenu(form_.window()->menuBar());
+        action_->setMenu(menu_);
+    }
+    return menu_;
+}
+
+bool QtMenuItem::chainEnabled() const
+{
+    for (const QtMenuItem* item = this; item != nullptr; item = item->parent_) {
+        if (!item->enabled_)
+            return false;
+    }
+    return true;
+}
+
+void QtMenuItem::triggered()
+{
+    if (form_.acceptsInput() && chainEnabled() && onClick)
+        onClick();
+}
+
+// ----------------------------------------------------------------- timers
+
+QtTimer::QtTimer(QtForm& form, int intervalMs) : form_(form)
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(intervalMs);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+}
+
+void QtTimer::setEnabled(bool on)
+{
+    if (!on)
+        timer_.stop();
+    else if (!timer_.isActive())   // a running timer keeps its schedule
+        timer_.start();
+}
+
+void QtTimer::tick()
+{
+    if (inHandler_ || form_.finished() || !onTimer)
+        return;
+    inHandler_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inHandler_};
+    onTimer();
+}
+
+// ------------------------------------------------------------------- form
+
+// Drops the player's input to the window while it is disabled, before any
+// widget sees it: nothing looks pressed and nothing greys.
+class QtForm::InputGate : public QObject {
+public:
+    explicit InputGate(QtForm& form) : form_(form) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return !form_.enabled_ && isPlayerInput(event->type()) && form_.owns(watched);
+    }
+
+private:
+    QtForm& form_;
+};
+
+QtForm::QtForm() : window_(std::make_unique<MainWindow>(*this)), gate_(std::make_unique<InputGate>(*this))
+{
+    window_->setWindowFlags(flagsFor(icons_));
+    board_ = new Board(*this, window_.get());
+    window_->setCentralWidget(board_);
+    QMenuBar* bar = window_->menuBar();
+    bar->setNativeMenuBar(false);
+    auto* barStyle = new MenuBarStyle;
+    barStyle->setParent(bar);
+    bar->setStyle(barStyle);
+    window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setClientSize(320, 360);
+    QCoreApplication::instance()->installEventFilter(gate_.get());
+}
+
+QtForm::~QtForm()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(gate_.get());
+    timers_.clear();
+    menuItems_.clear();
+    buttons_.clear();
+}
+
+void QtForm::setCaption(const std::string& caption)
+{
+    window_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void QtForm::setIcon(const Surface& icon)
+{
+    window_->setWindowIcon(QIcon(QPixmap::fromImage(toQImage(icon))));
+}
+
+void QtForm::setClientSize(int width, int height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    board_->setFixedSize(width, height);
+    if (image_.width() != width || image_.height() != height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        if (!image_.isNull()) {
+            QPainter painter(&image);
+            painter.drawImage(QPoint(0, 0), image_);
+        }
+        image_ = image;
+    }
+    window_->adjustSize();
+}
+
+void QtForm::setBorderIcons(BorderIcons icons)
+{
+    icons_ = icons;
+    const Qt::WindowFlags flags = flagsFor(icons);
+    if (QWindow* handle = window_->windowHandle()) {
+        // QWidget::setWindowFlags would unmap a shown window; the native
+        // window takes new decorations in place.
+        window_->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        window_->setWindowFlags(flags);
+    }
+}
+
+void QtForm::setHandCursor()
+{
+    handCursor_ = true;
+    board_->setCursor(Qt::PointingHandCursor);
+    for (const auto& button : buttons_)
+        button->widget()->setCursor(Qt::PointingHandCursor);
+}
+
+void QtForm::present(const Surface& picture)
+{
+    // The board shows the picture over what it showed before, clipped to
+    // both; one image for the life of the window.
+    const int width = std::min(picture.width(), image_.width());
+    const int height = std::min(picture.height(), image_.height());
+    for (int y = 0; y < height; ++y) {
+        const Pixel* src = picture.row(y);
+        auto* dst = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            dst[x] = 0xff000000u | src[x];
+    }
+    if (painting_ || presenting_)
+        return;   // the paint under way draws the new picture
+    presenting_ = true;
+    board_->repaint();
+    presenting_ = false;
+}
+
+void QtForm::boardPainting()
+{
+    // Only a paint that the window asked for runs the game's paint handler;
+    // the repaint of present() just draws.
+    if (presenting_ || painting_ || finished_ || !onPaint)
+        return;
+    painting_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{painting_};
+    onPaint();
+}
+
+Button& QtForm::addButton(int left, int top, int width, int height, const Surface& glyph,
+                          Pixel transparent)
+{
+    auto* widget = new QPushButton(board_);
+    widget->setGeometry(left, top, width, height);
+    const QImage image = toQImage(glyph);
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(0xff000000u | transparent, Qt::MaskInColor)));
+    widget->setIcon(QIcon(pixmap));
+    widget->setIconSize(image.size());
+    if (handCursor_)
+        widget->setCursor(Qt::PointingHandCursor);
+    widget->setVisible(true);
+    buttons_.push_back(std::make_unique<QtButton>(*this, widget, left, top));
+    return *buttons_.back();
+}
+
+MenuItem& QtForm::addMenuItem(MenuItem* parent, const std::string& caption)
+{
+    auto* up = dynamic_cast<QtMenuItem*>(parent);
+    const bool separator = caption == "-";
+    QAction* action = nullptr;
+    if (up == nullptr) {
+        QMenuBar* bar = window_->menuBar();
+        action = separator ? bar->addSeparator()
+                           : bar->addAction(QString::fromStdString(caption));
+    } else {
+        QMenu* menu = up->dropDown();
+        action = separator ? menu->addSeparator() : menu->addAction(QString::fromStdString(caption));
+    }
+    menuItems_.push_back(std::make_unique<QtMenuItem>(*this, up, caption, action));
+    return *menuItems_.back();
+}
+
+Timer& QtForm::addTimer(int intervalMs)
+{
+    timers_.push_back(std::make_unique<QtTimer>(*this, intervalMs));
+    return *timers_.back();
+}
+
+void QtForm::showWindow()
+{
+    if (finished_)
+        return;
+    if (!shown_) {
+        shown_ = true;
+        window_->adjustSize();
+        if (QScreen* screen = window_->screen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = window_->frameGeometry().size();
+            window_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+    }
+    window_->show();
+}
+
+bool QtForm::requestClose(bool force)
+{
+    if (finished_ || closing_)
+        return false;
+    if (!force && !closeAllowed(enabled_, icons_))
+        return false;
+    closing_ = true;
+    if (onClose)
+        onClose();
+    finished_ = true;
+    for (const auto& timer : timers_)
+        timer->qtimer().stop();
+    window_->hide();
+    if (closed)
+        closed();
+    return true;
+}
+
+bool QtForm::owns(const QObject* obj) const
+{
+    if (obj == nullptr || !obj->isWidgetType())
+        return false;
+    for (auto* widget = static_cast<const QWidget*>(obj); widget != nullptr; widget = widget->parentWidget()) {
+        if (widget == window_.get())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,163 @@
+// The main window of the real backend: a QMainWindow with the menu bar and
+// the board, the picture buttons on the board, the menu items and the timers.
+#pragma once
+
+#include <QAction>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::qt {
+
+class QtForm;
+
+// Surface pixels (0x00RRGGBB) as an opaque RGB32 image.
+QImage toQImage(const Surface& picture);
+
+class QtButton : public Button {
+public:
+    QtButton(QtForm& form, QPushButton* widget, int left, int top);
+
+    void setVisible(bool on) override;
+    bool visible() const override { return visible_; }
+    void setEnabled(bool on) override;
+    bool enabled() const override { return enabled_; }
+    void setTop(int top) override;
+    int top() const override { return top_; }
+    int left() const override { return left_; }
+
+    QPushButton* widget() const { return widget_; }
+
+private:
+    void clicked();
+
+    QtForm& form_;
+    QPushButton* widget_;
+    int left_;
+    int top_;
+    bool visible_ = true;
+    bool enabled_ = true;
+};
+
+class QtMenuItem : public MenuItem {
+public:
+    QtMenuItem(QtForm& form, QtMenuItem* parent, std::string caption, QAction* action);
+
+    void setEnabled(bool on) override;
+    bool enabled() const override { return enabled_; }
+    const std::string& caption() const override { return caption_; }
+    MenuItem* parent() const override { return parent_; }
+
+    QAction* action() const { return action_; }
+    // The drop-down of this item, made when the first child comes.
+    QMenu* dropDown();
+    // This item and every item above it are enabled.
+    bool chainEnabled() const;
+
+private:
+    void triggered();
+
+    QtForm& form_;
+    QtMenuItem* parent_;
+    std::string caption_;
+    QAction* action_;
+    QMenu* menu_ = nullptr;
+    bool enabled_ = true;
+};
+
+class QtTimer : public Timer {
+public:
+    QtTimer(QtForm& form, int intervalMs);
+
+    void setEnabled(bool on) override;
+    bool enabled() const override { return timer_.isActive(); }
+    int interval() const override { return timer_.interval(); }
+
+    QTimer& qtimer() { return timer_; }
+
+private:
+    void tick();
+
+    QtForm& form_;
+    QTimer timer_;
+    bool inHandler_ = false;
+};
+
+class QtForm : public Form {
+public:
+    QtForm();
+    ~QtForm() override;
+    QtForm(const QtForm&) = delete;
+    QtForm& operator=(const QtForm&) = delete;
+
+    void setCaption(const std::string& caption) override;
+    void setIcon(const Surface& icon) override;
+    void setClientSize(int width, int height) override;
+    void setBorderIcons(BorderIcons icons) override;
+    BorderIcons borderIcons() const override { return icons_; }
+    void setEnabled(bool on) override { enabled_ = on; }
+    bool enabled() const override { return enabled_; }
+    void setHandCursor() override;
+    void present(const Surface& picture) override;
+    Button& addButton(int left, int top, int width, int height, const Surface& glyph,
+                      Pixel transparent) override;
+    MenuItem& addMenuItem(MenuItem* parent, const std::string& caption) override;
+    Timer& addTimer(int intervalMs) override;
+
+    // Shows the window centred on its screen.
+    void showWindow();
+    // The close path. A player's close (force false) goes ahead only if
+    // closeAllowed(); an end request (force true) always does. Runs onClose,
+    // stops the timers, hides the window and calls closed. False if the
+    // window was already closed or the close was refused.
+    bool requestClose(bool force);
+    bool finished() const { return finished_; }
+    // Called once the close has gone ahead.
+    std::function<void()> closed;
+
+    // Input from the player reaches the game only while this holds.
+    bool acceptsInput() const { return enabled_ && !finished_; }
+    // Whether obj is the main window or one of its widgets (menus included).
+    bool owns(const QObject* obj) const;
+
+    QMainWindow* window() const { return window_.get(); }
+    QWidget* board() const { return board_; }
+    const QImage& lastPresented() const { return image_; }
+    const std::vector<std::unique_ptr<QtButton>>& buttons() const { return buttons_; }
+    const std::vector<std::unique_ptr<QtMenuItem>>& menuItems() const { return menuItems_; }
+    const std::vector<std::unique_ptr<QtTimer>>& timers() const { return timers_; }
+
+    // Called by the board's paint event before it draws the last picture.
+    void boardPainting();
+
+private:
+    class InputGate;
+
+    std::unique_ptr<QMainWindow> window_;
+    QWidget* board_ = nullptr;
+    std::unique_ptr<InputGate> gate_;
+    QImage image_;
+    BorderIcons icons_ = biSystemMenu | biMinimize;
+    bool enabled_ = true;
+    bool handCursor_ = false;
+    bool presenting_ = false;
+    bool painting_ = false;
+    bool closing_ = false;
+    bool finished_ = false;
+    bool shown_ = false;
+    std::vector<std::unique_ptr<QtButton>> buttons_;
+    std::vector<std::unique_ptr<QtMenuItem>> menuItems_;
+    std::vector<std::unique_ptr<QtTimer>> timers_;
+};
+
+}  // namespace platform::qt

@@ -1,0 +1,134 @@
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+Surface::Surface(int width, int height, Pixel fill)
+{
+    resize(width, height);
+    std::fill(pixels_.begin(), pixels_.end(), fill);
+}
+
+void Surface::setWidth(int width) { resize(width, height_); }
+void Surface::setHeight(int height) { resize(width_, height); }
+
+void Surface::resize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_)
+        return;
+    std::vector<Pixel> next(std::size_t(width) * std::size_t(height), 0);
+    const int keepW = std::min(width, width_);
+    const int keepH = std::min(height, height_);
+    for (int y = 0; y < keepH; ++y)
+        std::copy_n(row(y), keepW, next.data() + std::size_t(y) * std::size_t(width));
+    pixels_ = std::move(next);
+    width_ = width;
+    height_ = height;
+}
+
+void Surface::release()
+{
+    pixels_ = {};
+    width_ = 0;
+    height_ = 0;
+}
+
+Pixel Surface::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    return row(y)[x];
+}
+
+void Surface::setPixel(int x, int y, Pixel p)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
+    row(y)[x] = p;
+}
+
+std::uint64_t Surface::hash() const
+{
+    // FNV-1a over the size and the pixels.
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix(std::uint64_t(width_));
+    mix(std::uint64_t(height_));
+    for (Pixel p : pixels_)
+        mix(p);
+    return h;
+}
+
+namespace {
+
+// The part of a w x h copy from (sx, sy) of src to (dx, dy) of dst that lies
+// inside both surfaces. Works in 64 bits so no rectangle can overflow.
+struct Span {
+    std::int64_t sx, sy, dx, dy, w, h;
+};
+
+bool clip(Span& s, const Surface& dst, const Surface& src)
+{
+    if (s.sx < 0) { s.dx -= s.sx; s.w += s.sx; s.sx = 0; }
+    if (s.sy < 0) { s.dy -= s.sy; s.h += s.sy; s.sy = 0; }
+    if (s.dx < 0) { s.sx -= s.dx; s.w += s.dx; s.dx = 0; }
+    if (s.dy < 0) { s.sy -= s.dy; s.h += s.dy; s.dy = 0; }
+    s.w = std::min({s.w, std::int64_t(src.width()) - s.sx, std::int64_t(dst.width()) - s.dx});
+    s.h = std::min({s.h, std::int64_t(src.height()) - s.sy, std::int64_t(dst.height()) - s.dy});
+    return s.w > 0 && s.h > 0;
+}
+
+}  // namespace
+
+void blit(Surface& dst, const Rect& dstRect, const Surface& src, const Rect& srcRect)
+{
+    if (dstRect.width() != srcRect.width() || dstRect.height() != srcRect.height())
+        return;
+    Span s{srcRect.Left, srcRect.Top, dstRect.Left, dstRect.Top, srcRect.width(), srcRect.height()};
+    if (!clip(s, dst, src))
+        return;
+    const bool upward = &dst == &src && s.dy > s.sy;
+    for (std::int64_t i = 0; i < s.h; ++i) {
+        const std::int64_t r = upward ? s.h - 1 - i : i;
+        std::memmove(dst.row(int(s.dy + r)) + s.dx, src.row(int(s.sy + r)) + s.sx,
+                     std::size_t(s.w) * sizeof(Pixel));
+    }
+}
+
+void drawWhole(Surface& dst, int x, int y, const Surface& src)
+{
+    blit(dst, Rect{x, y, x + src.width(), y + src.height()}, src, Rect{0, 0, src.width(), src.height()});
+}
+
+void ImageList::addMasked(const Surface& picture)
+{
+    Surface tile(kTileSize, kTileSize);
+    blit(tile, Rect{0, 0, kTileSize, kTileSize}, picture, Rect{0, 0, kTileSize, kTileSize});
+    tiles_.push_back(std::move(tile));
+}
+
+void ImageList::draw(Surface& dst, int x, int y, int index) const
+{
+    if (index < 0 || index >= count())
+        return;
+    const Surface& tile = tiles_[std::size_t(index)];
+    Span s{0, 0, x, y, kTileSize, kTileSize};
+    if (!clip(s, dst, tile))
+        return;
+    for (std::int64_t r = 0; r < s.h; ++r) {
+        const Pixel* from = tile.row(int(s.sy + r)) + s.sx;
+        Pixel* to = dst.row(int(s.dy + r)) + s.dx;
+        for (std::int64_t c = 0; c < s.w; ++c)
+            if (from[c] != kMaskColour)
+                to[c] = from[c];
+    }
+}
+
+}  // namespace platform

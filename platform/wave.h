@@ -1,0 +1,86 @@
+// Wave images held in memory, and the one voice that plays them.
+//
+// Plain C++ on top of SDL's wave loader and audio converter; nothing here
+// needs the audio subsystem to be initialised. The real sound player feeds
+// its audio callback from a Voice; tests drive a Voice directly.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace platform::wave {
+
+// Decoded frames of a wave image, in the image's own format.
+struct Pcm {
+    SDL_AudioSpec format{};           // freq, format and channels of bytes
+    std::vector<std::uint8_t> bytes;  // whole frames only
+
+    std::size_t frameSize() const;
+    std::size_t frames() const { return frameSize() == 0 ? 0 : bytes.size() / frameSize(); }
+};
+
+// Reads the RIFF wave image in image[0, size). Nothing at or past image + size
+// is read. An image whose data chunk is cut short yields the whole frames
+// that are there. Bytes that are no playable wave (all zero above all) give
+// nothing, without any message.
+std::optional<Pcm> parse(const std::uint8_t* image, std::size_t size);
+
+// One voice: at most one sound at a time, played once or looping, already
+// converted to the output format.
+//
+// prepare() decodes and converts an image once and keeps the result for
+// later requests of the same (image, size); it never touches what plays, so
+// the audio thread may go on filling meanwhile. start(), stop() and fill()
+// share the playing state and must not run at the same time (the player
+// takes the audio device lock around the first two; the device holds it
+// around its callback, which calls fill).
+class Voice {
+public:
+    struct Sound {
+        const std::uint8_t* image = nullptr;
+        std::vector<std::uint8_t> bytes;   // output format, whole frames
+    };
+
+    // output: freq, format and channels of what fill() writes.
+    explicit Voice(const SDL_AudioSpec& output);
+
+    // The sound of image in the output format, or nullptr if it is silent.
+    const Sound* prepare(const std::uint8_t* image, std::size_t size);
+
+    // Ends what plays, then plays sound (nullptr: stays silent).
+    void start(const Sound* sound, bool loop);
+    void playOnce(const std::uint8_t* image, std::size_t size) { start(prepare(image, size), false); }
+    void playLoop(const std::uint8_t* image, std::size_t size) { start(prepare(image, size), true); }
+    // Ends the sound if it came from image; otherwise does nothing.
+    void stop(const std::uint8_t* image);
+
+    // Writes len bytes of output: the sound as far as it goes (over and over
+    // for a loop), silence when nothing plays.
+    void fill(std::uint8_t* out, int len);
+
+    bool playing() const { return current_ != nullptr; }
+    bool looping() const { return current_ != nullptr && loop_; }
+    const std::uint8_t* playingImage() const { return current_ ? current_->image : nullptr; }
+    const SDL_AudioSpec& output() const { return output_; }
+
+private:
+    std::vector<std::uint8_t> convert(const Pcm& pcm) const;
+
+    SDL_AudioSpec output_{};
+    std::uint8_t silence_ = 0;
+    std::size_t frameSize_ = 1;
+    std::map<std::pair<const std::uint8_t*, std::size_t>, std::unique_ptr<Sound>> cache_;
+
+    const Sound* current_ = nullptr;
+    std::size_t offset_ = 0;
+    bool loop_ = false;
+};
+
+}  // namespace platform::wave

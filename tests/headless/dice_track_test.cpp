@@ -1,0 +1,358 @@
+// Dice track: each press on the die rolls it; the piece moves one to six
+// fields round eleven fields to the goal, and a roll that stops short of the
+// goal draws a prize face on the piece's field.
+#include "tests/support/game_fixture.h"
+
+#include <vector>
+
+namespace {
+
+using picotam::Sound;
+using platform::Millis;
+using platform::Rect;
+using platform::Surface;
+using platform::headless::HeadlessSound;
+using testsupport::holds;
+
+constexpr Millis kStart = 100;      // click on the start button
+constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
+constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
+constexpr Millis kLimit = 600000;
+constexpr int kRollPictures = 15;
+
+constexpr Rect kScorePlace{119, 11, 201, 31};
+constexpr Rect kHitPlace{269, 61, 295, 81};
+constexpr Rect kDie{140, 100, 180, 140};
+constexpr Rect kStartPlace{220, 41, 300, 81};
+constexpr Rect kGoalPlace{20, 41, 100, 81};
+// Track fields 1..11, down the right, along the bottom, up the left.
+constexpr Rect kField[12] = {
+    {},
+    {260, 81, 300, 121},  {260, 121, 300, 161}, {260, 161, 300, 201}, {220, 161, 260, 201},
+    {180, 161, 220, 201}, {140, 161, 180, 201}, {100, 161, 140, 201}, {60, 161, 100, 201},
+    {20, 161, 60, 201},   {20, 121, 60, 161},   {20, 81, 60, 121},
+};
+constexpr Rect kPlain{40, 360, 80, 400};
+constexpr Rect kGoalPicture{320, 360, 400, 400};
+constexpr Rect kStartPicture{400, 360, 480, 400};
+Rect facePicture(int f) { return {80 + 40 * f, 360, 120 + 40 * f, 400}; }
+Rect diePicture(int v) { return {40 * v, 360, 40 * v + 40, 400}; }
+
+bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+
+// True when a and b agree on the whole board but the places in skip.
+bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
+{
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool skipped = false;
+            for (const Rect& r : skip)
+                skipped = skipped || inside(r, x, y);
+            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    return true;
+}
+
+class DiceTrackTest : public testsupport::GameTest {
+protected:
+    void SetUp() override { start(); }
+
+    // Deals face into slot 1 and strikes at once: the puck flies at full power.
+    void strikeInto(int face)
+    {
+        std::vector<int> deal{face};
+        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
+            if (f != face)
+                deal.push_back(f);
+        app.scriptRandom(picotam::DrawDeal, deal);
+        app.clickAt(kStart, *form->BitBtn1);
+        app.clickAt(kStrike, *form->BitBtn2);
+    }
+    // Runs until the strike handler has finished the turn.
+    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
+    void expectBackAtHammer()
+    {
+        EXPECT_EQ(form->mode, 1);
+        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
+        EXPECT_TRUE(window().enabled());
+        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
+        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
+        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
+        EXPECT_TRUE(shown() == form->screen);
+        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
+        EXPECT_EQ(lastSound(), sound(Sound::Spin));
+        EXPECT_TRUE(form->BitBtn2->enabled());
+        EXPECT_FALSE(form->BitBtn2->visible());
+    }
+    const std::uint8_t* lastSound()
+    {
+        const auto& c = app.headlessSound().current();
+        return c ? c->image : nullptr;
+    }
+    std::size_t requestCount() { return app.headlessSound().requests().size(); }
+    // Times of the click sounds (one per step) from request index from on.
+    std::vector<Millis> stepTimes(std::size_t from)
+    {
+        std::vector<Millis> at;
+        const auto& requests = app.headlessSound().requests();
+        for (std::size_t i = from; i < requests.size(); ++i)
+            if (requests[i].kind != HeadlessSound::Kind::Stop && requests[i].image == sound(Sound::Click))
+                at.push_back(requests[i].at);
+        return at;
+    }
+    // Scripts a roll that shows value v last, and the prize face if one is drawn.
+    void scriptRoll(int v, int face = -1)
+    {
+        std::vector<int> pictures(kRollPictures - 1, 5 - v);
+        pictures.push_back(v);
+        app.scriptRandom(picotam::DrawDie, pictures);
+        if (face >= 0)
+            app.scriptRandom(picotam::DrawDiceFace, {face});
+    }
+    // A press handled from the main loop: the whole roll happens inside it.
+    Millis pressNow(int x, int y)
+    {
+        const Millis t = app.now() + 10;
+        app.pressAt(t, x, y);
+        app.runUntil(t);
+        return t;
+    }
+    Millis roll(int v, int face = -1)
+    {
+        scriptRoll(v, face);
+        return pressNow(160, 120);
+    }
+    Surface stage() const
+    {
+        Surface s(320, 360);
+        platform::blit(s, Rect{0, 0, 320, 360}, form->borg1, Rect{320, 0, 640, 360});
+        platform::blit(s, kDie, form->borg3, diePicture(0));
+        return s;
+    }
+};
+
+TEST_F(DiceTrackTest, DieAnswersInsideItsStrictBoundsOnly)
+{
+    const struct {
+        int x, y;
+    } misses[] = {{140, 120}, {180, 120}, {160, 100}, {160, 140}, {260, 100}, {100, 300}};
+    form->N7Click();
+    const Surface before = form->screen;
+    EXPECT_TRUE(sameBut(before, stage(), {kScorePlace}));
+    EXPECT_EQ(form->koma, 0);
+    for (const auto& c : misses) {
+        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
+        const std::size_t from = requestCount();
+        pressNow(c.x, c.y);
+        EXPECT_EQ(requestCount(), from);
+        EXPECT_TRUE(form->screen == before);
+        EXPECT_EQ(form->koma, 0);
+        EXPECT_TRUE(window().enabled());
+        EXPECT_EQ(form->mode, 26);
+    }
+    const struct {
+        int x, y;
+    } rolls[] = {{141, 101}, {179, 139}, {160, 120}};
+    for (const auto& c : rolls) {
+        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
+        form->N7Click();
+        const std::size_t from = requestCount();
+        scriptRoll(0, 0);
+        pressNow(c.x, c.y);
+        EXPECT_EQ(plays(Sound::Dice, from), 1);
+        EXPECT_EQ(form->koma, 1);
+        EXPECT_TRUE(window().enabled());
+        EXPECT_EQ(form->mode, 26);
+    }
+}
+
+TEST_F(DiceTrackTest, FirstRollOfFiveShowsFifteenPicturesThenStepsToFieldSix)
+{
+    form->N7Click();
+    const Surface waiting = form->screen;
+    const std::vector<int> pictures{0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 1, 2, 3, 5};
+    app.scriptRandom(picotam::DrawDie, pictures);
+    app.scriptRandom(picotam::DrawDiceFace, {2});
+    const std::size_t firstPresent = window().presents().size();
+    const std::size_t from = requestCount();
+    const Millis t = pressNow(160, 120);
+
+    // Fifteen presents show the die pictures in turn, each held for 10 ms.
+    const auto& presents = window().presents();
+    ASSERT_GE(presents.size(), firstPresent + kRollPictures);
+    Surface expected = waiting;
+    for (int i = 0; i < kRollPictures; ++i) {
+        platform::blit(expected, kDie, form->borg3, diePicture(pictures[std::size_t(i)]));
+        const auto& p = presents[firstPresent + std::size_t(i)];
+        EXPECT_EQ(p.hash, expected.hash()) << "picture " << i;
+        if (i > 0) {
+            const Millis gap = p.at - presents[firstPresent + std::size_t(i) - 1].at;
+            EXPECT_GE(gap, 10);
+            EXPECT_LE(gap, 11);
+        }
+    }
+    EXPECT_EQ(presents[firstPresent].at, t);
+    EXPECT_EQ(plays(Sound::Dice, from), 1);
+
+    // Six steps, 600 ms apart, the first right after the last picture's wait.
+    const std::vector<Millis> steps = stepTimes(from);
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_GE(steps[0] - presents[firstPresent + kRollPictures - 1].at, 10);
+    EXPECT_LE(steps[0] - presents[firstPresent + kRollPictures - 1].at, 11);
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        EXPECT_GE(steps[i] - steps[i - 1], 600);
+        EXPECT_LE(steps[i] - steps[i - 1], 601);
+    }
+
+    EXPECT_EQ(form->koma, 6);
+    EXPECT_TRUE(holds(form->screen, kField[6], form->borg1, facePicture(2)));
+    for (int p = 1; p <= 5; ++p)
+        EXPECT_TRUE(holds(form->screen, kField[p], form->borg1, kPlain)) << "field " << p;
+    EXPECT_TRUE(holds(form->screen, kStartPlace, form->borg1, kStartPicture));
+    EXPECT_TRUE(holds(form->screen, kDie, form->borg3, diePicture(5)));
+    EXPECT_TRUE(shown() == form->screen);
+    EXPECT_EQ(form->point, 290);
+    EXPECT_EQ(lastSound(), sound(Sound::Win));
+    EXPECT_EQ(form->mode, 26);
+    EXPECT_TRUE(window().enabled());
+}
+
+TEST_F(DiceTrackTest, PrizeFaceOnTheFieldScoresWithItsSound)
+{
+    const struct {
+        int face, before, after;
+        Sound sound;
+    } cases[] = {
+        {0, 200, 210, Sound::Win},  {1, 200, 250, Sound::Win},  {2, 200, 290, Sound::Win},
+        {3, 200, 190, Sound::Lose}, {4, 200, 150, Sound::Lose}, {5, 200, 110, Sound::Lose},
+        {5, 50, -40, Sound::Lose},  {0, -10, 0, Sound::Win},
+    };
+    form->N7Click();
+    int field = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "face " << c.face << " from " << c.before);
+        ++field;
+        form->point = c.before;
+        const std::size_t from = requestCount();
+        roll(0, c.face);   // one field on
+        EXPECT_EQ(form->koma, field);
+        EXPECT_EQ(form->point, c.after);
+        EXPECT_EQ(lastSound(), sound(c.sound));
+        EXPECT_EQ(plays(c.sound, from), 1);
+        EXPECT_TRUE(holds(form->screen, kField[field], form->borg1, facePicture(c.face)));
+        if (field > 1) {
+            EXPECT_TRUE(holds(form->screen, kField[field - 1], form->borg1, kPlain)) << "no face left behind";
+        }
+        EXPECT_EQ(form->mode, 26);
+    }
+}
+
+TEST_F(DiceTrackTest, FromFieldElevenAnyRollEndsAtTheGoalWithoutAPrize)
+{
+    for (int v = 0; v <= 5; ++v) {
+        SCOPED_TRACE(testing::Message() << "roll of " << v);
+        form->point = 200;
+        form->N7Click();
+        roll(5, 0);   // field 6, +10
+        roll(4, 1);   // field 11, +50: a roll that ends there still scores
+        ASSERT_EQ(form->koma, 11);
+        EXPECT_EQ(form->point, 260);
+        EXPECT_TRUE(holds(form->screen, kField[11], form->borg1, facePicture(1)));
+        EXPECT_EQ(form->mode, 26);
+
+        const std::size_t from = requestCount();
+        scriptRoll(v);
+        const Millis t = pressNow(160, 120);
+        EXPECT_EQ(form->koma, 12);
+        EXPECT_EQ(form->mode, 1);
+        EXPECT_EQ(form->point, 260);
+        EXPECT_EQ(stepTimes(from).size(), 1u) << "one step onto the goal";
+        EXPECT_EQ(plays(Sound::Win, from) + plays(Sound::Lose, from), 0);
+        EXPECT_LE(app.now() - t, kRollPictures * 11 + 601) << "left-over steps take no time";
+        EXPECT_TRUE(holds(form->screen, kGoalPlace, form->borg1, kGoalPicture));
+        EXPECT_TRUE(holds(form->screen, kField[11], form->borg1, kPlain));
+        EXPECT_TRUE(window().enabled());
+    }
+}
+
+TEST_F(DiceTrackTest, FromFieldNineARollOfFiveReachesTheGoalAndTheStageStays)
+{
+    form->N7Click();
+    roll(5, 0);   // field 6
+    roll(2, 3);   // field 9
+    ASSERT_EQ(form->koma, 9);
+    const int point = form->point;
+    const std::size_t from = requestCount();
+    roll(5, 4);   // three steps, three left over: the face must not be drawn
+    EXPECT_EQ(form->koma, 12);
+    EXPECT_EQ(form->mode, 1);
+    EXPECT_EQ(form->point, point);
+    EXPECT_EQ(stepTimes(from).size(), 3u);
+    EXPECT_EQ(plays(Sound::Win, from) + plays(Sound::Lose, from), 0);
+    EXPECT_EQ(app.random(6, picotam::DrawDiceFace), 4) << "no prize face drawn";
+    EXPECT_TRUE(holds(form->screen, kGoalPlace, form->borg1, kGoalPicture));
+    for (int p = 9; p <= 11; ++p)
+        EXPECT_TRUE(holds(form->screen, kField[p], form->borg1, kPlain)) << "field " << p;
+    EXPECT_TRUE(shown() == form->screen);
+
+    // Practice mode: the finished track stays, and the die is dead.
+    const Surface after = form->screen;
+    const std::size_t dead = requestCount();
+    pressNow(160, 120);
+    EXPECT_EQ(requestCount(), dead);
+    EXPECT_TRUE(form->screen == after);
+    EXPECT_EQ(form->koma, 12);
+    EXPECT_TRUE(window().enabled());
+    EXPECT_FALSE(form->BitBtn1->visible());
+    EXPECT_FALSE(form->BitBtn2->visible());
+}
+
+TEST_F(DiceTrackTest, WindowTakesNoPressOrMenuCommandDuringARoll)
+{
+    form->N7Click();
+    scriptRoll(1, 0);   // two steps, +10
+    const Millis t = 1000;
+    app.pressAt(t, 160, 120);
+    app.pressAt(t + 50, 160, 120);
+    app.menuAt(t + 100, *form->N20);
+    app.pressAt(t + 500, 160, 120);
+    app.menuAt(t + 1000, *form->N20);
+    app.at(t + 700, [&] { EXPECT_FALSE(window().enabled()); });
+    app.runUntil(t + 3000);
+    EXPECT_EQ(app.droppedInputs(), 4);
+    EXPECT_EQ(plays(Sound::Dice), 1);
+    EXPECT_EQ(form->koma, 2);
+    EXPECT_EQ(form->point, 210);
+    EXPECT_TRUE(window().enabled());
+}
+
+TEST_F(DiceTrackTest, HammerLandingPlaysToTheGoalAndStartsTheNextSpin)
+{
+    constexpr Millis kRoll = 5000;   // a six-step roll takes under 4 s
+    strikeInto(6);
+    scriptRoll(5, 1);   // field 6, +50
+    scriptRoll(5);      // six more: the goal
+    app.at(kStageUp - 1, [&] {
+        EXPECT_EQ(form->mode, 16);
+        EXPECT_EQ(form->koma, 0);
+        EXPECT_EQ(window().borderIcons(), platform::biMinimize);
+        EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
+    });
+    app.pressAt(kStageUp, 160, 120);
+    app.at(kStageUp + 1000, [&] { EXPECT_FALSE(window().enabled()); });
+    app.at(kStageUp + kRoll - 1, [&] {
+        EXPECT_EQ(form->koma, 6);
+        EXPECT_EQ(form->mode, 16);
+        EXPECT_EQ(form->point, 250);
+        EXPECT_TRUE(window().enabled());
+    });
+    app.pressAt(kStageUp + kRoll, 160, 120);
+    app.at(kStageUp + kRoll + 3000, [&] { EXPECT_EQ(form->mode, 16) << "still stepping"; });
+    runToEndOfTurn();
+    EXPECT_EQ(form->koma, 12);
+    EXPECT_EQ(form->point, 250);
+    expectBackAtHammer();
+}
+
+}  // namespace

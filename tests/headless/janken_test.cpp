@@ -1,0 +1,251 @@
+// Rock-paper-scissors: the player picks one of three hands, the opponent's is
+// drawn. Hand 0 beats 1, 1 beats 2, 2 beats 0; the stake is 10, 20 or 30 by
+// the hand chosen, and a tie replays without a change of score.
+#include "tests/support/game_fixture.h"
+
+#include <vector>
+
+namespace {
+
+using picotam::Sound;
+using platform::Millis;
+using platform::Rect;
+using platform::Surface;
+using testsupport::holds;
+
+constexpr Millis kStart = 100;      // click on the start button
+constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
+constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
+constexpr Millis kLimit = 600000;
+
+constexpr Rect kScorePlace{119, 11, 201, 31};
+constexpr Rect kHitPlace{269, 61, 295, 81};
+constexpr Rect kOpponent{120, 41, 200, 121};
+Rect playerPlace(int c)
+{
+    const int left[] = {21, 120, 219};
+    return {left[c], 127, left[c] + 80, 207};
+}
+Rect hand(int h) { return {320, 80 * h, 400, 80 * h + 80}; }
+Rect beatenHand(int h) { return {400, 80 * h, 480, 80 * h + 80}; }
+
+bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+
+// True when a and b agree on the whole board but the places in skip.
+bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
+{
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool skipped = false;
+            for (const Rect& r : skip)
+                skipped = skipped || inside(r, x, y);
+            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    return true;
+}
+
+class JankenTest : public testsupport::GameTest {
+protected:
+    void SetUp() override { start(); }
+
+    // Deals face into slot 1 and strikes at once: the puck flies at full power.
+    void strikeInto(int face)
+    {
+        std::vector<int> deal{face};
+        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
+            if (f != face)
+                deal.push_back(f);
+        app.scriptRandom(picotam::DrawDeal, deal);
+        app.clickAt(kStart, *form->BitBtn1);
+        app.clickAt(kStrike, *form->BitBtn2);
+    }
+    // Runs until the strike handler has finished the turn.
+    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
+    void expectBackAtHammer()
+    {
+        EXPECT_EQ(form->mode, 1);
+        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
+        EXPECT_TRUE(window().enabled());
+        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
+        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
+        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
+        EXPECT_TRUE(shown() == form->screen);
+        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
+        EXPECT_EQ(lastSound(), sound(Sound::Spin));
+        EXPECT_TRUE(form->BitBtn2->enabled());
+        EXPECT_FALSE(form->BitBtn2->visible());
+    }
+    const std::uint8_t* lastSound()
+    {
+        const auto& c = app.headlessSound().current();
+        return c ? c->image : nullptr;
+    }
+    std::size_t requestCount() { return app.headlessSound().requests().size(); }
+    // A press handled from the main loop: the whole game happens inside it.
+    Millis pressNow(int x, int y)
+    {
+        const Millis t = app.now() + 10;
+        app.pressAt(t, x, y);
+        app.runUntil(t);
+        return t;
+    }
+    Surface stage() const
+    {
+        Surface s(320, 360);
+        platform::blit(s, Rect{0, 0, 320, 360}, form->borg2, Rect{0, 0, 320, 360});
+        return s;
+    }
+};
+
+TEST_F(JankenTest, PressAreasPickTheirHandAndNothingBesideThem)
+{
+    const struct {
+        int x, y, hand;
+    } picks[] = {{22, 128, 0}, {100, 206, 0}, {121, 128, 1}, {199, 206, 1}, {220, 128, 2}, {298, 206, 2}};
+    for (const auto& c : picks) {
+        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
+        form->point = 200;
+        form->N3Click();
+        app.scriptRandom(picotam::DrawHand, {(c.hand + 1) % 3});   // the player wins the stake
+        const Millis t = app.now() + 10;
+        app.at(t + 500, [&] {
+            // The chosen hand on its place; the other places as the stage has them.
+            for (int h = 0; h < 3; ++h)
+                EXPECT_TRUE(holds(shown(), playerPlace(h), form->borg2, h == c.hand ? hand(h) : playerPlace(h))) << h;
+        });
+        app.pressAt(t, c.x, c.y);
+        app.runUntil(t);
+        EXPECT_EQ(form->point, 200 + 10 * (c.hand + 1));
+    }
+
+    const struct {
+        int x, y;
+    } misses[] = {{21, 150}, {101, 150}, {120, 150}, {200, 150}, {219, 150}, {299, 150}, {60, 127}, {60, 207}};
+    form->N3Click();
+    const Surface before = form->screen;
+    const int point = form->point;
+    for (const auto& c : misses) {
+        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
+        const std::size_t from = requestCount();
+        pressNow(c.x, c.y);
+        EXPECT_EQ(requestCount(), from);
+        EXPECT_TRUE(form->screen == before);
+        EXPECT_TRUE(window().enabled());
+        EXPECT_EQ(form->mode, 22);
+        EXPECT_EQ(form->point, point);
+    }
+}
+
+TEST_F(JankenTest, EveryPairingScoresTheStakeOfTheChosenHand)
+{
+    enum Outcome { Tie, Win, Loss };
+    const struct {
+        int c, b;
+        Outcome outcome;
+        int before, after;
+    } cases[] = {
+        {0, 0, Tie, 200, 200},  {0, 1, Win, 200, 210},  {0, 2, Loss, 200, 190},
+        {1, 0, Loss, 200, 180}, {1, 1, Tie, 200, 200},  {1, 2, Win, 200, 220},
+        {2, 0, Win, 200, 230},  {2, 1, Loss, 200, 170}, {2, 2, Tie, 200, 200},
+        {2, 1, Loss, 10, -20},  {0, 1, Win, -30, -20},
+    };
+    const int pressX[] = {60, 160, 260};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hand " << c.c << " against " << c.b << " from " << c.before);
+        form->point = c.before;
+        form->N3Click();
+        const std::size_t from = requestCount();
+        app.scriptRandom(picotam::DrawHand, {c.b});
+        const Millis t = app.now() + 10;
+        // 1 s after the press both hands are up for 1.2 s.
+        app.at(t + 1600, [&] {
+            const Rect opponent = c.outcome == Win ? beatenHand(c.b) : hand(c.b);
+            EXPECT_TRUE(holds(shown(), kOpponent, form->borg2, opponent));
+            EXPECT_TRUE(holds(shown(), playerPlace(c.c), form->borg2, hand(c.c)));
+            EXPECT_FALSE(window().enabled());
+        });
+        app.pressAt(t, pressX[c.c], 160);
+        app.runUntil(t);
+        EXPECT_EQ(form->point, c.after);
+        const Sound s = c.outcome == Win ? Sound::Win : Sound::Lose;
+        EXPECT_EQ(lastSound(), sound(s));
+        EXPECT_EQ(plays(s, from), 1);
+        EXPECT_EQ(plays(Sound::Click, from), 1);
+        // Practice mode starts over on the plain stage.
+        EXPECT_EQ(form->mode, 22);
+        EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
+        EXPECT_TRUE(shown() == form->screen);
+        EXPECT_TRUE(window().enabled());
+        EXPECT_GE(app.now() - t, 2200);
+        EXPECT_LE(app.now() - t, 2202);
+    }
+}
+
+TEST_F(JankenTest, WindowTakesNoPressOrMenuCommandDuringAGame)
+{
+    form->N3Click();
+    app.scriptRandom(picotam::DrawHand, {1});   // hand 0 wins 10
+    const Millis t = 1000;
+    app.pressAt(t, 60, 160);
+    app.pressAt(t + 500, 260, 160);
+    app.menuAt(t + 800, *form->N20);
+    app.pressAt(t + 1500, 160, 160);
+    app.menuAt(t + 2000, *form->N20);
+    app.at(t + 1500, [&] { EXPECT_FALSE(window().enabled()); });
+    app.runUntil(t + 5000);
+    EXPECT_EQ(app.droppedInputs(), 4);
+    EXPECT_EQ(plays(Sound::Click), 1);
+    EXPECT_EQ(form->point, 210);
+    EXPECT_EQ(form->mode, 22);
+    EXPECT_TRUE(window().enabled());
+}
+
+TEST_F(JankenTest, HammerTiesReplayAtTheSameDepthAndTheWinEndsTheTurnOnce)
+{
+    constexpr int kTies = 10;
+    constexpr Millis kGame = 3000;   // a press every 3 s; a game takes 2.2 s
+    strikeInto(2);
+    std::vector<int> hands(kTies, 1);
+    hands.push_back(2);   // hand 1 beats 2 and wins 20
+    app.scriptRandom(picotam::DrawHand, hands);
+    std::size_t fromStage = 0;
+    int deepestAfterOneTie = 0;
+    int deepestAfterAllTies = 0;
+    app.at(kStageUp - 1, [&] {
+        EXPECT_EQ(form->mode, 12);
+        EXPECT_EQ(window().borderIcons(), platform::biMinimize);
+        EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
+        fromStage = requestCount();
+    });
+    for (int i = 0; i <= kTies; ++i)
+        app.pressAt(kStageUp + kGame * i, 160, 160);
+    for (int i = 1; i <= kTies; ++i)
+        app.at(kStageUp + kGame * i - 500, [&, i] {
+            SCOPED_TRACE(testing::Message() << "after tie " << i);
+            EXPECT_EQ(form->mode, 12);
+            EXPECT_EQ(form->point, 200);
+            EXPECT_TRUE(window().enabled());
+            EXPECT_EQ(window().borderIcons(), platform::biMinimize);
+            EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace})) << "the plain stage again";
+            if (i == 1)
+                deepestAfterOneTie = form->deepestWait();
+            if (i == kTies)
+                deepestAfterAllTies = form->deepestWait();
+        });
+    runToEndOfTurn();
+    EXPECT_GT(deepestAfterOneTie, 0);
+    EXPECT_EQ(deepestAfterAllTies, deepestAfterOneTie) << "ties must not nest waits";
+    EXPECT_EQ(form->point, 220);
+    EXPECT_EQ(plays(Sound::Lose, fromStage), kTies);
+    EXPECT_EQ(plays(Sound::Win, fromStage), 1);
+    EXPECT_EQ(plays(Sound::Spin, fromStage), 1) << "one next spin";
+    expectBackAtHammer();
+    // Exactly one spin follows: its stop brings the hit button, and nothing more.
+    app.runUntil(app.now() + 1500);
+    EXPECT_EQ(plays(Sound::Spin, fromStage), 1);
+    EXPECT_EQ(form->dat[9], 1);
+    EXPECT_TRUE(form->BitBtn2->visible());
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// Picture reel: a press on the start area flickers the reel for 3 s, then it
+// stops on a picture drawn afresh, which pays by its table.
+#include "tests/support/game_fixture.h"
+
+#include <vector>
+
+namespace {
+
+using picotam::Sound;
+using platform::Millis;
+using platform::Rect;
+using platform::Surface;
+using platform::headless::HeadlessSound;
+using platform::headless::HeadlessTimer;
+using testsupport::holds;
+
+constexpr Millis kStart = 100;      // click on the start button
+constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
+constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
+constexpr Millis kLimit = 600000;
+constexpr Millis kSpin = 3000;
+constexpr Millis kWholeSpin = 6000;   // 3 s of flicker, 1.8 s of result, and some
+
+constexpr Rect kScorePlace{119, 11, 201, 31};
+constexpr Rect kHitPlace{269, 61, 295, 81};
+constexpr Rect kReelWindow{19, 65, 299, 145};
+Rect reelPicture(int a) { return {0, 80 * a, 280, 80 * a + 80}; }
+
+bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+
+// True when a and b agree on the whole board but the places in skip.
+bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
+{
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool skipped = false;
+            for (const Rect& r : skip)
+                skipped = skipped || inside(r, x, y);
+            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    return true;
+}
+
+class PictureReelTest : public testsupport::GameTest {
+protected:
+    void SetUp() override { start(); }
+
+    // Deals face into slot 1 and strikes at once: the puck flies at full power.
+    void strikeInto(int face)
+    {
+        std::vector<int> deal{face};
+        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
+            if (f != face)
+                deal.push_back(f);
+        app.scriptRandom(picotam::DrawDeal, deal);
+        app.clickAt(kStart, *form->BitBtn1);
+        app.clickAt(kStrike, *form->BitBtn2);
+    }
+    // Runs until the strike handler has finished the turn.
+    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
+    void expectBackAtHammer()
+    {
+        EXPECT_EQ(form->mode, 1);
+        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
+        EXPECT_TRUE(window().enabled());
+        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
+        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
+        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
+        EXPECT_TRUE(shown() == form->screen);
+        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
+        EXPECT_EQ(lastSound(), sound(Sound::Spin));
+        EXPECT_TRUE(form->BitBtn2->enabled());
+        EXPECT_FALSE(form->BitBtn2->visible());
+    }
+    const std::uint8_t* lastSound()
+    {
+        const auto& c = app.headlessSound().current();
+        return c ? c->image : nullptr;
+    }
+    std::size_t requestCount() { return app.headlessSound().requests().size(); }
+    int ticks(platform::Timer* timer) { return static_cast<HeadlessTimer*>(timer)->ticks(); }
+    // Times at which the spin sound was stopped, from request index from on.
+    std::vector<Millis> spinStops(std::size_t from)
+    {
+        std::vector<Millis> at;
+        const auto& requests = app.headlessSound().requests();
+        for (std::size_t i = from; i < requests.size(); ++i)
+            if (requests[i].kind == HeadlessSound::Kind::Stop && requests[i].image == sound(Sound::Spin))
+                at.push_back(requests[i].at);
+        return at;
+    }
+    // A press handled from the main loop; the spin goes on on the timers.
+    Millis pressNow(int x, int y)
+    {
+        const Millis t = app.now() + 10;
+        app.pressAt(t, x, y);
+        app.runUntil(t);
+        return t;
+    }
+    Surface stage() const
+    {
+        Surface s(320, 360);
+        platform::blit(s, Rect{0, 0, 320, 360}, form->borg3, Rect{0, 0, 320, 360});
+        return s;
+    }
+};
+
+TEST_F(PictureReelTest, StartAreaTakesItsFourCornersAndNothingJustOutside)
+{
+    const struct {
+        int x, y;
+        bool spins;
+    } cases[] = {
+        {123, 165, true},  {190, 165, true},  {123, 192, true},  {190, 192, true},
+        {122, 180, false}, {191, 180, false}, {150, 164, false}, {150, 193, false},
+        {150, 100, false},
+    };
+    form->N4Click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
+        const std::size_t from = requestCount();
+        const Surface before = form->screen;
+        const Millis t = pressNow(c.x, c.y);
+        EXPECT_TRUE(window().enabled()) << "until the first flicker tick";
+        if (c.spins) {
+            EXPECT_TRUE(form->Timer5->enabled());
+            EXPECT_TRUE(form->Timer6->enabled());
+            EXPECT_EQ(lastSound(), sound(Sound::Spin));
+            app.runUntil(t + kWholeSpin);
+            EXPECT_FALSE(form->Timer5->enabled() || form->Timer6->enabled());
+        } else {
+            EXPECT_FALSE(form->Timer5->enabled() || form->Timer6->enabled());
+            EXPECT_EQ(requestCount(), from);
+            EXPECT_TRUE(form->screen == before);
+        }
+        EXPECT_EQ(form->mode, 23);
+    }
+}
+
+TEST_F(PictureReelTest, StopPicturePaysByTheTable)
+{
+    const struct {
+        int a, before, after;
+        Sound sound;
+    } cases[] = {
+        {0, 200, 200, Sound::Lose}, {1, 200, 230, Sound::Win},  {2, 200, 200, Sound::Lose},
+        {3, 200, 190, Sound::Lose}, {4, 200, 200, Sound::Lose}, {5, 200, 220, Sound::Win},
+        {6, 200, 200, Sound::Lose}, {7, 200, 210, Sound::Win},  {8, 200, 200, Sound::Lose},
+        {3, 5, -5, Sound::Lose},    {1, -50, -20, Sound::Win},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "picture " << c.a << " from " << c.before);
+        form->point = c.before;
+        form->N4Click();
+        const std::size_t from = requestCount();
+        app.scriptRandom(picotam::DrawReelStop, {c.a});
+        const Millis t = app.now() + 10;
+        app.at(t + kSpin + 900, [&] {
+            EXPECT_TRUE(holds(shown(), kReelWindow, form->borg33, reelPicture(c.a)));
+            EXPECT_EQ(form->point, c.after);
+            EXPECT_FALSE(window().enabled());
+        });
+        app.pressAt(t, 150, 180);
+        app.runUntil(t + kWholeSpin);
+        EXPECT_EQ(form->point, c.after);
+        EXPECT_EQ(lastSound(), sound(c.sound));
+        EXPECT_EQ(plays(c.sound, from), 1);
+        EXPECT_EQ(spinStops(from), std::vector<Millis>{t + kSpin});
+        // Practice mode: the plain stage again, ready for the next spin.
+        EXPECT_EQ(form->mode, 23);
+        EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
+        EXPECT_TRUE(shown() == form->screen);
+        EXPECT_TRUE(window().enabled());
+    }
+}
+
+TEST_F(PictureReelTest, SecondPressBeforeTheFirstFlickerOnlyRestartsTheSpinSound)
+{
+    form->N4Click();
+    // One press alone, as the measure.
+    app.scriptRandom(picotam::DrawReelStop, {0});
+    pressNow(150, 180);
+    app.runUntil(app.now() + kWholeSpin);
+    const int flickersOfOneSpin = ticks(form->Timer5);
+    ASSERT_GT(flickersOfOneSpin, 0);
+    ASSERT_EQ(ticks(form->Timer6), 1);
+
+    app.scriptRandom(picotam::DrawReelStop, {1, 7});   // a second stop would add 10 more
+    const std::size_t from = requestCount();
+    const Millis t = app.now() + 10;
+    app.pressAt(t, 150, 180);
+    app.pressAt(t + 20, 150, 180);
+    app.at(t + 20, [&] { EXPECT_TRUE(window().enabled()); });
+    app.runUntil(t + 2 * kWholeSpin);
+    EXPECT_EQ(app.droppedInputs(), 0) << "the second press is taken";
+    EXPECT_EQ(plays(Sound::Spin, from), 2);
+    EXPECT_EQ(spinStops(from), std::vector<Millis>{t + kSpin});
+    EXPECT_EQ(ticks(form->Timer6), 2);
+    EXPECT_EQ(ticks(form->Timer5), 2 * flickersOfOneSpin);
+    EXPECT_EQ(form->point, 230);
+    EXPECT_EQ(plays(Sound::Win, from), 1);
+    EXPECT_EQ(form->mode, 23);
+}
+
+TEST_F(PictureReelTest, PracticeSpinsAgainAndAgain)
+{
+    form->N4Click();
+    const int stops[] = {1, 3, 5, 8};
+    const int scores[] = {230, 220, 240, 240};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        app.scriptRandom(picotam::DrawReelStop, {stops[i]});
+        pressNow(150, 180);
+        app.runUntil(app.now() + kWholeSpin);
+        EXPECT_EQ(form->point, scores[i]);
+        EXPECT_EQ(form->mode, 23);
+        EXPECT_EQ(ticks(form->Timer6), i + 1);
+        EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
+    }
+}
+
+TEST_F(PictureReelTest, WindowTakesNoPressOrMenuCommandDuringSpinAndResult)
+{
+    form->N4Click();
+    app.scriptRandom(picotam::DrawReelStop, {7, 1});
+    const Millis t = 1000;
+    app.pressAt(t, 150, 180);
+    app.at(t + 60, [&] { EXPECT_FALSE(window().enabled()); });
+    app.pressAt(t + 110, 150, 180);
+    app.menuAt(t + 1000, *form->N20);
+    app.pressAt(t + 2990, 150, 180);
+    app.pressAt(t + kSpin + 500, 150, 180);
+    app.menuAt(t + kSpin + 1500, *form->N20);
+    app.at(t + kSpin + 1700, [&] { EXPECT_FALSE(window().enabled()); });
+    app.runUntil(t + kWholeSpin);
+    EXPECT_EQ(app.droppedInputs(), 5);
+    EXPECT_EQ(ticks(form->Timer6), 1);
+    EXPECT_EQ(plays(Sound::Spin), 1);
+    EXPECT_EQ(form->point, 210);
+    EXPECT_TRUE(window().enabled());
+}
+
+TEST_F(PictureReelTest, HammerLandingSpinsOnceAndStartsTheNextSpin)
+{
+    strikeInto(3);
+    app.scriptRandom(picotam::DrawReelStop, {5});
+    app.at(kStageUp - 1, [&] {
+        EXPECT_EQ(form->mode, 13);
+        EXPECT_EQ(window().borderIcons(), platform::biMinimize);
+        EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
+    });
+    app.pressAt(kStageUp, 150, 180);
+    app.at(kStageUp + 1000, [&] {
+        EXPECT_FALSE(window().enabled());
+        EXPECT_EQ(lastSound(), sound(Sound::Spin));
+    });
+    app.at(kStageUp + kSpin + 900, [&] {
+        EXPECT_TRUE(holds(shown(), kReelWindow, form->borg33, reelPicture(5)));
+        EXPECT_EQ(form->mode, 13);
+    });
+    runToEndOfTurn();
+    EXPECT_EQ(form->point, 220);
+    EXPECT_EQ(ticks(form->Timer6), 1);
+    expectBackAtHammer();
+    // The start area is dead now.
+    pressNow(150, 180);
+    EXPECT_FALSE(form->Timer5->enabled());
+    EXPECT_EQ(form->point, 220);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The pixel code and the waits that every part of the game stands on.
+#include "tests/support/game_fixture.h"
+
+namespace {
+
+using platform::rgb;
+using platform::Rect;
+using platform::Surface;
+
+Surface numbered(int w, int h)
+{
+    Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.setPixel(x, y, platform::Pixel(y * 1000 + x + 1));
+    return s;
+}
+
+TEST(Blit, CopiesEqualRectanglesAndClipsToBothSurfaces)
+{
+    const Surface src = numbered(10, 10);
+    const struct {
+        Rect to, from;
+        int checkX, checkY;       // a destination pixel that must receive...
+        platform::Pixel expected; // ...this
+    } cases[] = {
+        {{0, 0, 4, 4}, {2, 3, 6, 7}, 0, 0, 3 * 1000 + 2 + 1},
+        {{-2, -2, 3, 3}, {0, 0, 5, 5}, 0, 0, 2 * 1000 + 2 + 1},      // off the top-left of dst
+        {{6, 6, 11, 11}, {0, 0, 5, 5}, 7, 7, 1 * 1000 + 1 + 1},      // off the bottom-right of dst
+        {{0, 0, 5, 5}, {-3, -3, 2, 2}, 3, 3, 0 * 1000 + 0 + 1},      // source starts outside src
+        {{0, 0, 5, 5}, {8, 8, 13, 13}, 1, 1, 9 * 1000 + 9 + 1},      // source runs past src
+    };
+    for (const auto& c : cases) {
+        Surface dst(8, 8, 7);
+        platform::blit(dst, c.to, src, c.from);
+        EXPECT_EQ(dst.pixel(c.checkX, c.checkY), c.expected);
+    }
+    // The widest rectangles copy just the part both surfaces share.
+    Surface whole(8, 8, 7);
+    platform::blit(whole, Rect{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}, src,
+                   Rect{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647});
+    EXPECT_EQ(whole.pixel(7, 7), src.pixel(7, 7));
+    // Rectangles of different sizes copy nothing.
+    Surface dst(8, 8, 7);
+    platform::blit(dst, Rect{0, 0, 4, 4}, src, Rect{0, 0, 5, 4});
+    EXPECT_EQ(dst.pixel(0, 0), 7u);
+    Surface released = numbered(4, 4);
+    released.release();
+    platform::blit(released, Rect{0, 0, 4, 4}, src, Rect{0, 0, 4, 4});
+    platform::drawWhole(dst, 0, 0, released);
+    EXPECT_EQ(released.width(), 0);
+    EXPECT_EQ(dst.pixel(0, 0), 7u);
+}
+
+TEST(ImageList, PureWhiteIsTransparentAndAnyOtherColourIsDrawn)
+{
+    Surface tile(40, 40, rgb(255, 255, 255));
+    tile.setPixel(1, 1, rgb(255, 255, 254));
+    tile.setPixel(2, 2, rgb(0, 0, 0));
+    platform::ImageList list;
+    list.addMasked(tile);
+    tile.setPixel(3, 3, rgb(1, 2, 3));   // the list keeps its own copy
+    Surface dst(100, 100, rgb(10, 20, 30));
+    list.draw(dst, 50, 50, 0);
+    EXPECT_EQ(dst.pixel(50, 50), rgb(10, 20, 30));
+    EXPECT_EQ(dst.pixel(51, 51), rgb(255, 255, 254));
+    EXPECT_EQ(dst.pixel(52, 52), rgb(0, 0, 0));
+    EXPECT_EQ(dst.pixel(53, 53), rgb(10, 20, 30));
+    list.draw(dst, 80, 80, 0);   // half off the surface: clipped
+    list.draw(dst, 0, 0, 1);     // no such tile
+    EXPECT_EQ(dst.pixel(81, 81), rgb(255, 255, 254));
+    EXPECT_EQ(dst.pixel(1, 1), rgb(10, 20, 30));
+}
+
+using testsupport::GameTest;
+
+TEST_F(GameTest, DelayZeroDispatchesPendingEventsAndEndsOnceTheClockMoved)
+{
+    start();
+    bool ran = false;
+    platform::Millis returnedAt = -1;
+    app.at(100, [&] {
+        app.at(100, [&] { ran = true; });   // pending when the delay starts
+        form->delay(0);
+        returnedAt = app.now();
+    });
+    runTo(200);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(returnedAt, 101);
+}
+
+TEST_F(GameTest, DelayEndsOnlyAfterItsDeadlineAndTimersTickInside)
+{
+    start();
+    platform::Millis returnedAt = -1;
+    int ticks = 0;
+    int ticksInside = 0;
+    form->Timer2->onTimer = [&] { ++ticks; };
+    app.at(0, [&] {
+        form->Timer2->setEnabled(true);
+        form->delay(1000);
+        returnedAt = app.now();
+        ticksInside = ticks;
+        form->Timer2->setEnabled(false);
+    });
+    runTo(5000);
+    EXPECT_EQ(returnedAt, 1001);
+    EXPECT_EQ(ticksInside, 50);   // 20, 40, ..., 1000
+}
+
+TEST_F(GameTest, EnablingARunningTimerKeepsItsSchedule)
+{
+    start();
+    std::vector<platform::Millis> ticks;
+    form->Timer3->onTimer = [&] { ticks.push_back(app.now()); };
+    app.at(0, [&] { form->Timer3->setEnabled(true); });
+    app.at(30, [&] { form->Timer3->setEnabled(true); });
+    app.at(120, [&] { form->Timer3->setEnabled(false); });
+    runTo(400);
+    EXPECT_EQ(ticks, (std::vector<platform::Millis>{50, 100}));
+}
+
+TEST_F(GameTest, CloseDuringAWaitUnwindsWithoutDrawingAndSilencesFirst)
+{
+    start();
+    bool returned = false;
+    platform::Millis returnedAt = -1;
+    app.at(0, [&] {
+        form->son1();
+        form->delay(5000);
+        returned = true;
+        returnedAt = app.now();
+        form->ptset(12345);   // the routine goes on, but the surfaces are gone
+    });
+    app.closeAt(300);
+    runTo(10000);
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(form->closed());
+    EXPECT_TRUE(app.terminated());
+    EXPECT_TRUE(app.headlessSound().isShutDown());
+    EXPECT_EQ(form->screen.width(), 0);
+    EXPECT_EQ(returnedAt, 300);   // the wait did not sit out its deadline
+}
+
+TEST_F(GameTest, DisabledWindowTakesNoInputAndRefusesClose)
+{
+    start();
+    window().setEnabled(false);
+    app.clickAt(10, *form->BitBtn1);
+    app.menuAt(10, *form->N20);
+    app.pressAt(10, 100, 100);
+    app.closeAt(10);
+    runTo(20);
+    EXPECT_EQ(app.droppedInputs(), 4);
+    EXPECT_FALSE(app.terminated());
+    EXPECT_FALSE(form->Timer1->enabled());
+    window().setEnabled(true);
+    window().setBorderIcons(platform::biMinimize);
+    app.closeAt(30);
+    runTo(40);
+    EXPECT_FALSE(app.terminated());
+    window().setBorderIcons(platform::biMinimize | platform::biSystemMenu);
+    app.closeAt(50);
+    runTo(60);
+    EXPECT_TRUE(app.terminated());
+}
+
+}  // namespace

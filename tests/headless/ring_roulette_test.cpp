@@ -1,0 +1,258 @@
+// Ring roulette: one press on the start area sends the marker 20 to 39 fields
+// round the ring of 18; a prize face is drawn where it stops and scored.
+#include "tests/support/game_fixture.h"
+
+#include <vector>
+
+namespace {
+
+using picotam::Sound;
+using platform::Millis;
+using platform::Rect;
+using platform::Surface;
+using testsupport::holds;
+
+constexpr Millis kStart = 100;      // click on the start button
+constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
+constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
+constexpr Millis kLimit = 600000;
+
+constexpr Rect kScorePlace{119, 11, 201, 31};
+constexpr Rect kHitPlace{269, 61, 295, 81};
+constexpr Rect kMarker{0, 360, 40, 400};
+constexpr Rect kPlain{40, 360, 80, 400};
+Rect facePicture(int f) { return {80 + 40 * f, 360, 120 + 40 * f, 400}; }
+
+bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+
+// True when a and b agree on the whole board but the places in skip.
+bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
+{
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool skipped = false;
+            for (const Rect& r : skip)
+                skipped = skipped || inside(r, x, y);
+            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    return true;
+}
+
+class RingRouletteTest : public testsupport::GameTest {
+protected:
+    void SetUp() override { start(); }
+
+    // Deals face into slot 1 and strikes at once: the puck flies at full power.
+    void strikeInto(int face)
+    {
+        std::vector<int> deal{face};
+        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
+            if (f != face)
+                deal.push_back(f);
+        app.scriptRandom(picotam::DrawDeal, deal);
+        app.clickAt(kStart, *form->BitBtn1);
+        app.clickAt(kStrike, *form->BitBtn2);
+    }
+    // Runs until the strike handler has finished the turn.
+    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
+    void expectBackAtHammer()
+    {
+        EXPECT_EQ(form->mode, 1);
+        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
+        EXPECT_TRUE(window().enabled());
+        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
+        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
+        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
+        EXPECT_TRUE(shown() == form->screen);
+        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
+        EXPECT_EQ(lastSound(), sound(Sound::Spin));
+        EXPECT_TRUE(form->BitBtn2->enabled());
+        EXPECT_FALSE(form->BitBtn2->visible());
+    }
+    const std::uint8_t* lastSound()
+    {
+        const auto& c = app.headlessSound().current();
+        return c ? c->image : nullptr;
+    }
+    std::size_t requestCount() { return app.headlessSound().requests().size(); }
+    // A press handled from the main loop: the whole run happens inside it.
+    Millis pressNow(int x, int y)
+    {
+        const Millis t = app.now() + 10;
+        app.pressAt(t, x, y);
+        app.runUntil(t);
+        return t;
+    }
+    Surface stage() const
+    {
+        Surface s(320, 360);
+        platform::blit(s, Rect{0, 0, 320, 360}, form->borg1, Rect{0, 0, 320, 360});
+        return s;
+    }
+};
+
+TEST_F(RingRouletteTest, StartAreaTakesItsFourCornersAndNothingJustOutside)
+{
+    const struct {
+        int x, y;
+        bool runs;
+    } cases[] = {
+        {127, 107, true},  {194, 107, true},  {127, 134, true},  {194, 134, true},
+        {126, 120, false}, {195, 120, false}, {160, 106, false}, {160, 135, false},
+        {60, 60, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
+        form->N2Click();
+        EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
+        const Surface before = form->screen;
+        const std::size_t from = requestCount();
+        if (c.runs) {
+            app.scriptRandom(picotam::DrawRingSteps, {0});
+            app.scriptRandom(picotam::DrawRingFace, {0});
+        }
+        pressNow(c.x, c.y);
+        EXPECT_TRUE(window().enabled());
+        if (c.runs) {
+            EXPECT_EQ(plays(Sound::Click, from), 20);
+            EXPECT_EQ(form->mode, 1);
+        } else {
+            EXPECT_EQ(requestCount(), from);
+            EXPECT_EQ(form->mode, 21);
+            EXPECT_TRUE(form->screen == before);
+        }
+    }
+}
+
+TEST_F(RingRouletteTest, MarkerStopsOnFieldNModEighteenAndOnlyTheFaceScores)
+{
+    const struct {
+        int n;
+        Rect stop;       // field n mod 18
+        Rect left;       // the field before it, which the marker left last
+    } cases[] = {
+        {20, {100, 41, 140, 81}, {60, 41, 100, 81}},    // field 2
+        {35, {20, 81, 60, 121}, {20, 121, 60, 161}},    // field 17
+        {36, {20, 41, 60, 81}, {20, 81, 60, 121}},      // field 0
+        {39, {140, 41, 180, 81}, {100, 41, 140, 81}},   // field 3
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n = " << c.n);
+        form->N2Click();
+        form->point = 200;
+        const std::size_t from = requestCount();
+        app.scriptRandom(picotam::DrawRingSteps, {c.n - 20});
+        app.scriptRandom(picotam::DrawRingFace, {1});
+        const Millis t = app.now() + 10;
+        // The first step always leaves field 0 for field 1.
+        app.at(t + 100, [&] {
+            EXPECT_TRUE(holds(shown(), Rect{20, 41, 60, 81}, form->borg1, kPlain));
+            EXPECT_TRUE(holds(shown(), Rect{60, 41, 100, 81}, form->borg1, kMarker));
+        });
+        app.pressAt(t, 160, 120);
+        app.runUntil(t);
+        EXPECT_TRUE(holds(form->screen, c.stop, form->borg1, facePicture(1)));
+        EXPECT_TRUE(holds(shown(), c.stop, form->borg1, facePicture(1)));
+        EXPECT_TRUE(holds(form->screen, c.left, form->borg1, kPlain));
+        EXPECT_EQ(plays(Sound::Click, from), c.n);
+        EXPECT_EQ(form->point, 250) << "face 1 wins 50 wherever the marker stops";
+        // n steps of 200 ms, then 1.2 s with the face.
+        EXPECT_GE(app.now() - t, 200 * c.n + 1200);
+        EXPECT_LE(app.now() - t, 201 * c.n + 1201);
+    }
+}
+
+TEST_F(RingRouletteTest, PrizeFaceScoresWithItsSound)
+{
+    const struct {
+        int face, before, after;
+        Sound sound;
+    } cases[] = {
+        {0, 200, 210, Sound::Win},  {1, 200, 250, Sound::Win},  {2, 200, 290, Sound::Win},
+        {3, 200, 190, Sound::Lose}, {4, 200, 150, Sound::Lose}, {5, 200, 110, Sound::Lose},
+        {5, 50, -40, Sound::Lose},  {3, 0, -10, Sound::Lose},   {0, -100, -90, Sound::Win},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "face " << c.face << " from " << c.before);
+        form->point = c.before;
+        form->N2Click();
+        const std::size_t from = requestCount();
+        app.scriptRandom(picotam::DrawRingSteps, {0});
+        app.scriptRandom(picotam::DrawRingFace, {c.face});
+        pressNow(160, 120);
+        EXPECT_EQ(form->point, c.after);
+        EXPECT_EQ(lastSound(), sound(c.sound));
+        EXPECT_EQ(plays(c.sound, from), 1);
+        EXPECT_TRUE(holds(shown(), Rect{100, 41, 140, 81}, form->borg1, facePicture(c.face)));
+    }
+}
+
+TEST_F(RingRouletteTest, WindowTakesNoPressOrMenuCommandDuringTheRun)
+{
+    form->N2Click();
+    app.scriptRandom(picotam::DrawRingSteps, {10});   // 30 steps
+    app.scriptRandom(picotam::DrawRingFace, {0});
+    const Millis t = 1000;
+    const Millis result = t + 30 * 201;   // the face is up
+    app.pressAt(t, 160, 120);
+    app.pressAt(t + 1000, 160, 120);
+    app.menuAt(t + 2000, *form->N20);
+    app.at(t + 3000, [&] { EXPECT_FALSE(window().enabled()); });
+    app.at(result + 600, [&] {
+        EXPECT_FALSE(window().enabled());
+        EXPECT_EQ(form->mode, 21);
+    });
+    app.pressAt(result + 700, 160, 120);
+    app.menuAt(result + 800, *form->N20);
+    app.runUntil(t + 20000);
+    EXPECT_EQ(app.droppedInputs(), 4);
+    EXPECT_EQ(plays(Sound::Click), 30);
+    EXPECT_EQ(form->point, 210);
+    EXPECT_TRUE(window().enabled());
+}
+
+TEST_F(RingRouletteTest, PracticeRunEndsInModeOneAndLeavesTheRingStanding)
+{
+    form->N2Click();
+    app.scriptRandom(picotam::DrawRingSteps, {5});
+    app.scriptRandom(picotam::DrawRingFace, {2});
+    pressNow(160, 120);
+    ASSERT_EQ(form->mode, 1);
+    const Surface after = form->screen;
+    const std::size_t from = requestCount();
+    pressNow(160, 120);
+    EXPECT_EQ(requestCount(), from) << "the start area is dead after the run";
+    EXPECT_TRUE(form->screen == after);
+    EXPECT_EQ(form->point, 290);
+    EXPECT_TRUE(window().enabled());
+    EXPECT_FALSE(form->BitBtn1->visible());
+    EXPECT_FALSE(form->BitBtn2->visible());
+    // Entering again draws a fresh stage with a live start area.
+    form->N2Click();
+    EXPECT_EQ(form->mode, 21);
+    EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
+}
+
+TEST_F(RingRouletteTest, HammerLandingPlaysOneRunAndStartsTheNextSpin)
+{
+    strikeInto(1);
+    app.scriptRandom(picotam::DrawRingSteps, {7});   // 27 steps: field 9
+    app.scriptRandom(picotam::DrawRingFace, {4});
+    app.at(kStageUp - 1, [&] {
+        EXPECT_EQ(form->mode, 11);
+        EXPECT_EQ(window().borderIcons(), platform::biMinimize);
+        EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
+    });
+    app.pressAt(kStageUp, 160, 120);
+    app.at(kStageUp + 27 * 201 + 600, [&] {
+        EXPECT_TRUE(holds(shown(), Rect{260, 161, 300, 201}, form->borg1, facePicture(4)));
+        EXPECT_EQ(form->point, 150);
+        EXPECT_FALSE(window().enabled());
+    });
+    runToEndOfTurn();
+    EXPECT_EQ(form->point, 150);
+    expectBackAtHammer();
+}
+
+}  // namespace

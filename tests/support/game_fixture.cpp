@@ -1,0 +1,90 @@
+#include "tests/support/game_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace testsupport {
+
+GameFolder::GameFolder() : previous_(fs::current_path())
+{
+    std::string pattern = (fs::temp_directory_path() / "picotam-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+    for (const auto& entry : fs::directory_iterator(PICOTAM_ASSETS_DIR))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), path_ / entry.path().filename());
+    fs::current_path(path_);
+}
+
+GameFolder::~GameFolder()
+{
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+    fs::remove_all(path_, ec);
+}
+
+void GameFolder::write(const std::string& name, const std::string& bytes) const
+{
+    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string GameFolder::read(const std::string& name) const
+{
+    std::ifstream in(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void GameFolder::remove(const std::string& name) const { fs::remove_all(path_ / name); }
+
+void GameTest::start()
+{
+    try {
+        form->FormCreate();
+    } catch (const platform::FileError& e) {
+        FAIL() << "start-up failed: " << e.what();
+    }
+}
+
+std::string GameTest::startExpectingError()
+{
+    try {
+        form->FormCreate();
+    } catch (const platform::FileError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "start-up did not fail";
+    return {};
+}
+
+int GameTest::plays(picotam::Sound s, std::size_t from) const
+{
+    int count = 0;
+    const auto& requests = const_cast<platform::headless::HeadlessApplication&>(app).headlessSound().requests();
+    for (std::size_t i = from; i < requests.size(); ++i)
+        if (requests[i].image == sound(s) && requests[i].kind != platform::headless::HeadlessSound::Kind::Stop)
+            ++count;
+    return count;
+}
+
+bool holds(const platform::Surface& a, const platform::Rect& ra, const platform::Surface& b,
+           const platform::Rect& rb)
+{
+    if (ra.width() != rb.width() || ra.height() != rb.height())
+        return false;
+    for (int y = 0; y < ra.height(); ++y)
+        for (int x = 0; x < ra.width(); ++x)
+            if (a.pixel(ra.Left + x, ra.Top + y) != b.pixel(rb.Left + x, rb.Top + y))
+                return false;
+    return true;
+}
+
+bool sameRegion(const platform::Surface& a, const platform::Surface& b, const platform::Rect& r)
+{
+    return holds(a, r, b, r);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,102 @@
+// picotam_assetgen: draws the game's pictures and synthesizes its sounds.
+//
+//   picotam_assetgen [OUTDIR]      write everything into OUTDIR (default: assets/)
+//   picotam_assetgen --check DIR   verify a folder written by this program
+#include "assetgen/bmp_io.h"
+#include "assetgen/catalog.h"
+#include "assetgen/check.h"
+#include "assetgen/pictures.h"
+#include "assetgen/raster.h"
+#include "assetgen/sounds.h"
+#include "assetgen/wav_io.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+using namespace assetgen;
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: picotam_assetgen [OUTDIR]\n       picotam_assetgen --check DIR\n");
+  return 2;
+}
+
+int generate(const QString& outDir) {
+  art::requireFonts();
+  QDir dir(outDir);
+  if (!dir.mkpath("embedded")) {
+    std::fprintf(stderr, "picotam_assetgen: cannot create %s\n", qPrintable(dir.filePath("embedded")));
+    return 1;
+  }
+  const std::map<std::string, std::function<QImage()>> painters = {
+      {"seg.bmp", drawDigitSheet},
+      {"borg0.bmp", drawBoard},
+      {"borg00.bmp", drawBoardParts},
+      {"borg1.bmp", drawRingAndTrack},
+      {"borg2.bmp", drawJanken},
+      {"borg3.bmp", drawReelStage},
+      {"borg33.bmp", drawReelPictures},
+      {"borg4.bmp", drawPlaneStage},
+      {"wk.bmp", drawWork},
+      {"borg5.bmp", drawHighLow},
+      {"embedded/splash.bmp", drawSplash},
+      {"embedded/glyph_start.bmp", drawStartGlyph},
+      {"embedded/glyph_hit.bmp", drawHitGlyph},
+      {"embedded/icon.bmp", drawIcon},
+  };
+  for (const PictureEntry& e : pictureCatalog()) {
+    const QImage img = painters.at(e.file)();
+    if (img.width() != e.width || img.height() != e.height) {
+      std::fprintf(stderr, "picotam_assetgen: %s drawn %dx%d, must be %dx%d\n", e.file, img.width(), img.height(),
+                   e.width, e.height);
+      return 1;
+    }
+    const QString path = dir.filePath(e.file);
+    if (!writeBmp24(img, path)) {
+      std::fprintf(stderr, "picotam_assetgen: cannot write %s\n", qPrintable(path));
+      return 1;
+    }
+    std::printf("%-26s %3dx%-3d %7lld bytes\n", e.file, e.width, e.height, QFileInfo(path).size());
+  }
+  const std::map<std::string, std::function<std::vector<double>()>> synths = {
+      {"s1.wav", spinLoop},   {"s2.wav", winJingle},   {"s22.wav", loseSound}, {"ton.wav", strike},
+      {"bar.wav", meterLoop}, {"hiko.wav", flightLoop}, {"sai.wav", diceRattle}, {"pin.wav", click},
+  };
+  for (const SoundEntry& e : soundCatalog()) {
+    const QString path = dir.filePath(e.file);
+    if (!writeWav8(synths.at(e.file)(), path)) {
+      std::fprintf(stderr, "picotam_assetgen: cannot write %s\n", qPrintable(path));
+      return 1;
+    }
+    std::printf("%-26s %7lld bytes (at most %d)\n", e.file, QFileInfo(path).size(), e.cap);
+  }
+  const int problems = checkAssets(outDir);
+  if (problems) std::fprintf(stderr, "picotam_assetgen: the output has %d problem(s)\n", problems);
+  return problems ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QStringList args = app.arguments().mid(1);
+  if (args.size() == 2 && args[0] == "--check") {
+    const int problems = checkAssets(args[1]);
+    if (problems) {
+      std::fprintf(stderr, "picotam_assetgen: %s has %d problem(s)\n", qPrintable(args[1]), problems);
+      return 1;
+    }
+    std::printf("picotam_assetgen: %s is complete and consistent\n", qPrintable(args[1]));
+    return 0;
+  }
+  if (args.size() > 1 || (args.size() == 1 && args[0].startsWith("-"))) return usage();
+  return generate(args.isEmpty() ? QString(PICOTAM_DEFAULT_ASSETS) : args[0]);
+}
