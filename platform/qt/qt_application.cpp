@@ -78,6 +78,8 @@ QtApplication::QtApplication(int& argc, char** argv)
     // The program ends through the main window's close path, not because
     // the last window went away.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The voice stops before the game lets go of its sounds.
+    form_->closing = [this] { sound_.shutdown(); };
     form_->closed = [this] { ended(); };
     wakeUp_.setSingleShot(true);
     wakeUp_.setTimerType(Qt::PreciseTimer);

@@ -428,6 +428,8 @@ bool QtForm::requestClose(bool force)
     if (!force && !closeAllowed(enabled_, icons_))
         return false;
     closing_ = true;
+    if (closing)
+        closing();
     if (onClose)
         onClose();
     finished_ = true;

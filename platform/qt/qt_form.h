@@ -122,6 +122,8 @@ public:
     // window was already closed or the close was refused.
     bool requestClose(bool force);
     bool finished() const { return finished_; }
+    // Called when a close goes ahead, before onClose.
+    std::function<void()> closing;
     // Called once the close has gone ahead.
     std::function<void()> closed;
 
