@@ -1,7 +1,7 @@
 // Dice track: each press on the die rolls it; the piece moves one to six
 // fields round eleven fields to the goal, and a roll that stops short of the
 // goal draws a prize face on the piece's field.
-#include "tests/support/game_fixture.h"
+#include "tests/support/minigame_fixture.h"
 
 #include <vector>
 
@@ -11,17 +11,11 @@ using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
 using platform::Surface;
-using platform::headless::HeadlessSound;
 using testsupport::holds;
+using testsupport::sameBut;
 
-constexpr Millis kStart = 100;      // click on the start button
-constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
-constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
-constexpr Millis kLimit = 600000;
 constexpr int kRollPictures = 15;
 
-constexpr Rect kScorePlace{119, 11, 201, 31};
-constexpr Rect kHitPlace{269, 61, 295, 81};
 constexpr Rect kDie{140, 100, 180, 140};
 constexpr Rect kStartPlace{220, 41, 300, 81};
 constexpr Rect kGoalPlace{20, 41, 100, 81};
@@ -38,69 +32,10 @@ constexpr Rect kStartPicture{400, 360, 480, 400};
 Rect facePicture(int f) { return {80 + 40 * f, 360, 120 + 40 * f, 400}; }
 Rect diePicture(int v) { return {40 * v, 360, 40 * v + 40, 400}; }
 
-bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
-
-// True when a and b agree on the whole board but the places in skip.
-bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
-{
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 320; ++x) {
-            bool skipped = false;
-            for (const Rect& r : skip)
-                skipped = skipped || inside(r, x, y);
-            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
-                return false;
-        }
-    return true;
-}
-
-class DiceTrackTest : public testsupport::GameTest {
+class DiceTrackTest : public testsupport::MinigameTest {
 protected:
-    void SetUp() override { start(); }
-
-    // Deals face into slot 1 and strikes at once: the puck flies at full power.
-    void strikeInto(int face)
-    {
-        std::vector<int> deal{face};
-        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
-            if (f != face)
-                deal.push_back(f);
-        app.scriptRandom(picotam::DrawDeal, deal);
-        app.clickAt(kStart, *form->BitBtn1);
-        app.clickAt(kStrike, *form->BitBtn2);
-    }
-    // Runs until the strike handler has finished the turn.
-    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
-    void expectBackAtHammer()
-    {
-        EXPECT_EQ(form->mode, 1);
-        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
-        EXPECT_TRUE(window().enabled());
-        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
-        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
-        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
-        EXPECT_TRUE(shown() == form->screen);
-        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
-        EXPECT_EQ(lastSound(), sound(Sound::Spin));
-        EXPECT_TRUE(form->BitBtn2->enabled());
-        EXPECT_FALSE(form->BitBtn2->visible());
-    }
-    const std::uint8_t* lastSound()
-    {
-        const auto& c = app.headlessSound().current();
-        return c ? c->image : nullptr;
-    }
-    std::size_t requestCount() { return app.headlessSound().requests().size(); }
     // Times of the click sounds (one per step) from request index from on.
-    std::vector<Millis> stepTimes(std::size_t from)
-    {
-        std::vector<Millis> at;
-        const auto& requests = app.headlessSound().requests();
-        for (std::size_t i = from; i < requests.size(); ++i)
-            if (requests[i].kind != HeadlessSound::Kind::Stop && requests[i].image == sound(Sound::Click))
-                at.push_back(requests[i].at);
-        return at;
-    }
+    std::vector<Millis> stepTimes(std::size_t from) { return requestTimes(Sound::Click, from); }
     // Scripts a roll that shows value v last, and the prize face if one is drawn.
     void scriptRoll(int v, int face = -1)
     {
@@ -110,14 +45,6 @@ protected:
         if (face >= 0)
             app.scriptRandom(picotam::DrawDiceFace, {face});
     }
-    // A press handled from the main loop: the whole roll happens inside it.
-    Millis pressNow(int x, int y)
-    {
-        const Millis t = app.now() + 10;
-        app.pressAt(t, x, y);
-        app.runUntil(t);
-        return t;
-    }
     Millis roll(int v, int face = -1)
     {
         scriptRoll(v, face);
@@ -125,8 +52,7 @@ protected:
     }
     Surface stage() const
     {
-        Surface s(320, 360);
-        platform::blit(s, Rect{0, 0, 320, 360}, form->borg1, Rect{320, 0, 640, 360});
+        Surface s = boardFrom(form->borg1, 320);
         platform::blit(s, kDie, form->borg3, diePicture(0));
         return s;
     }

@@ -1,9 +1,7 @@
 // High-low cards: guess whether the second card will be higher than the
 // first, the same, or lower. Right wins 30 and lights the button; wrong loses
 // 10 and leaves the pressed button. One guess ends the game.
-#include "tests/support/game_fixture.h"
-
-#include <vector>
+#include "tests/support/minigame_fixture.h"
 
 namespace {
 
@@ -12,14 +10,8 @@ using platform::Millis;
 using platform::Rect;
 using platform::Surface;
 using testsupport::holds;
+using testsupport::sameBut;
 
-constexpr Millis kStart = 100;      // click on the start button
-constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
-constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
-constexpr Millis kLimit = 600000;
-
-constexpr Rect kScorePlace{119, 11, 201, 31};
-constexpr Rect kHitPlace{269, 61, 295, 81};
 constexpr Rect kFirstCard{21, 72, 101, 192};
 constexpr Rect kSecondCard{219, 72, 299, 192};
 enum Guess { Higher, Same, Lower };
@@ -29,67 +21,8 @@ Rect buttonPlace(int k) { return {120, 68 + 44 * k, 200, 108 + 44 * k}; }
 Rect pressedButton(int k) { return {400, 240 + 40 * k, 480, 280 + 40 * k}; }
 Rect litButton(int k) { return {480, 240 + 40 * k, 560, 280 + 40 * k}; }
 
-bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
-
-// True when a and b agree on the whole board but the places in skip.
-bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
-{
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 320; ++x) {
-            bool skipped = false;
-            for (const Rect& r : skip)
-                skipped = skipped || inside(r, x, y);
-            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
-                return false;
-        }
-    return true;
-}
-
-class HighLowTest : public testsupport::GameTest {
+class HighLowTest : public testsupport::MinigameTest {
 protected:
-    void SetUp() override { start(); }
-
-    // Deals face into slot 1 and strikes at once: the puck flies at full power.
-    void strikeInto(int face)
-    {
-        std::vector<int> deal{face};
-        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
-            if (f != face)
-                deal.push_back(f);
-        app.scriptRandom(picotam::DrawDeal, deal);
-        app.clickAt(kStart, *form->BitBtn1);
-        app.clickAt(kStrike, *form->BitBtn2);
-    }
-    // Runs until the strike handler has finished the turn.
-    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
-    void expectBackAtHammer()
-    {
-        EXPECT_EQ(form->mode, 1);
-        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
-        EXPECT_TRUE(window().enabled());
-        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
-        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
-        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
-        EXPECT_TRUE(shown() == form->screen);
-        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
-        EXPECT_EQ(lastSound(), sound(Sound::Spin));
-        EXPECT_TRUE(form->BitBtn2->enabled());
-        EXPECT_FALSE(form->BitBtn2->visible());
-    }
-    const std::uint8_t* lastSound()
-    {
-        const auto& c = app.headlessSound().current();
-        return c ? c->image : nullptr;
-    }
-    std::size_t requestCount() { return app.headlessSound().requests().size(); }
-    // A press handled from the main loop: the whole guess happens inside it.
-    Millis pressNow(int x, int y)
-    {
-        const Millis t = app.now() + 10;
-        app.pressAt(t, x, y);
-        app.runUntil(t);
-        return t;
-    }
     void enterPractice(int first)
     {
         app.scriptRandom(picotam::DrawCard1, {first});
@@ -98,8 +31,7 @@ protected:
     // The stage with the first card v on it.
     Surface stage(int v) const
     {
-        Surface s(320, 360);
-        platform::blit(s, Rect{0, 0, 320, 360}, form->borg5, Rect{0, 0, 320, 360});
+        Surface s = boardFrom(form->borg5);
         platform::blit(s, kFirstCard, form->borg5, card(v));
         return s;
     }

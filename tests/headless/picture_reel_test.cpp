@@ -1,6 +1,6 @@
 // Picture reel: a press on the start area flickers the reel for 3 s, then it
 // stops on a picture drawn afresh, which pays by its table.
-#include "tests/support/game_fixture.h"
+#include "tests/support/minigame_fixture.h"
 
 #include <vector>
 
@@ -10,100 +10,20 @@ using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
 using platform::Surface;
-using platform::headless::HeadlessSound;
-using platform::headless::HeadlessTimer;
 using testsupport::holds;
+using testsupport::sameBut;
 
-constexpr Millis kStart = 100;      // click on the start button
-constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
-constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
-constexpr Millis kLimit = 600000;
 constexpr Millis kSpin = 3000;
 constexpr Millis kWholeSpin = 6000;   // 3 s of flicker, 1.8 s of result, and some
 
-constexpr Rect kScorePlace{119, 11, 201, 31};
-constexpr Rect kHitPlace{269, 61, 295, 81};
 constexpr Rect kReelWindow{19, 65, 299, 145};
 Rect reelPicture(int a) { return {0, 80 * a, 280, 80 * a + 80}; }
 
-bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
-
-// True when a and b agree on the whole board but the places in skip.
-bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
-{
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 320; ++x) {
-            bool skipped = false;
-            for (const Rect& r : skip)
-                skipped = skipped || inside(r, x, y);
-            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
-                return false;
-        }
-    return true;
-}
-
-class PictureReelTest : public testsupport::GameTest {
+class PictureReelTest : public testsupport::MinigameTest {
 protected:
-    void SetUp() override { start(); }
-
-    // Deals face into slot 1 and strikes at once: the puck flies at full power.
-    void strikeInto(int face)
-    {
-        std::vector<int> deal{face};
-        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
-            if (f != face)
-                deal.push_back(f);
-        app.scriptRandom(picotam::DrawDeal, deal);
-        app.clickAt(kStart, *form->BitBtn1);
-        app.clickAt(kStrike, *form->BitBtn2);
-    }
-    // Runs until the strike handler has finished the turn.
-    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
-    void expectBackAtHammer()
-    {
-        EXPECT_EQ(form->mode, 1);
-        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
-        EXPECT_TRUE(window().enabled());
-        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
-        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
-        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
-        EXPECT_TRUE(shown() == form->screen);
-        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
-        EXPECT_EQ(lastSound(), sound(Sound::Spin));
-        EXPECT_TRUE(form->BitBtn2->enabled());
-        EXPECT_FALSE(form->BitBtn2->visible());
-    }
-    const std::uint8_t* lastSound()
-    {
-        const auto& c = app.headlessSound().current();
-        return c ? c->image : nullptr;
-    }
-    std::size_t requestCount() { return app.headlessSound().requests().size(); }
-    int ticks(platform::Timer* timer) { return static_cast<HeadlessTimer*>(timer)->ticks(); }
     // Times at which the spin sound was stopped, from request index from on.
-    std::vector<Millis> spinStops(std::size_t from)
-    {
-        std::vector<Millis> at;
-        const auto& requests = app.headlessSound().requests();
-        for (std::size_t i = from; i < requests.size(); ++i)
-            if (requests[i].kind == HeadlessSound::Kind::Stop && requests[i].image == sound(Sound::Spin))
-                at.push_back(requests[i].at);
-        return at;
-    }
-    // A press handled from the main loop; the spin goes on on the timers.
-    Millis pressNow(int x, int y)
-    {
-        const Millis t = app.now() + 10;
-        app.pressAt(t, x, y);
-        app.runUntil(t);
-        return t;
-    }
-    Surface stage() const
-    {
-        Surface s(320, 360);
-        platform::blit(s, Rect{0, 0, 320, 360}, form->borg3, Rect{0, 0, 320, 360});
-        return s;
-    }
+    std::vector<Millis> spinStops(std::size_t from) { return requestTimes(Sound::Spin, from, true); }
+    Surface stage() const { return boardFrom(form->borg3); }
 };
 
 TEST_F(PictureReelTest, StartAreaTakesItsFourCornersAndNothingJustOutside)

@@ -1,8 +1,6 @@
 // Plane launch: seven planes wait on the runway; the one pressed climbs 3
 // pixels a tick of Timer4 and shows a result picture when it reaches the top.
-#include "tests/support/game_fixture.h"
-
-#include <vector>
+#include "tests/support/minigame_fixture.h"
 
 namespace {
 
@@ -10,86 +8,22 @@ using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
 using platform::Surface;
-using platform::headless::HeadlessTimer;
 using testsupport::holds;
+using testsupport::sameBut;
 
-constexpr Millis kStart = 100;      // click on the start button
-constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
-constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
-constexpr Millis kLimit = 600000;
 constexpr int kFlightTicks = 73;
 constexpr Millis kFlight = kFlightTicks * 20;   // the last tick, after the launch
 constexpr Millis kWholeFlight = 4000;           // flight, 2 s of result, and some
 
-constexpr Rect kScorePlace{119, 11, 201, 31};
-constexpr Rect kHitPlace{269, 61, 295, 81};
 constexpr int kPlaneTile = 72;
 constexpr int kPlaneTile2 = 73;
 constexpr int kPadTile = 78;
 constexpr int kRow = 324;   // a Y inside the press row
 int laneLeft(int k) { return 20 + 40 * k; }
 
-bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
-
-// True when a and b agree on the whole board but the places in skip.
-bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
-{
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 320; ++x) {
-            bool skipped = false;
-            for (const Rect& r : skip)
-                skipped = skipped || inside(r, x, y);
-            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
-                return false;
-        }
-    return true;
-}
-
-class PlaneLaunchTest : public testsupport::GameTest {
+class PlaneLaunchTest : public testsupport::MinigameTest {
 protected:
-    void SetUp() override { start(); }
-
-    // Deals face into slot 1 and strikes at once: the puck flies at full power.
-    void strikeInto(int face)
-    {
-        std::vector<int> deal{face};
-        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
-            if (f != face)
-                deal.push_back(f);
-        app.scriptRandom(picotam::DrawDeal, deal);
-        app.clickAt(kStart, *form->BitBtn1);
-        app.clickAt(kStrike, *form->BitBtn2);
-    }
-    // Runs until the strike handler has finished the turn.
-    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
-    void expectBackAtHammer()
-    {
-        EXPECT_EQ(form->mode, 1);
-        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
-        EXPECT_TRUE(window().enabled());
-        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
-        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
-        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
-        EXPECT_TRUE(shown() == form->screen);
-        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
-        EXPECT_EQ(lastSound(), sound(Sound::Spin));
-        EXPECT_TRUE(form->BitBtn2->enabled());
-        EXPECT_FALSE(form->BitBtn2->visible());
-    }
-    const std::uint8_t* lastSound()
-    {
-        const auto& c = app.headlessSound().current();
-        return c ? c->image : nullptr;
-    }
-    std::size_t requestCount() { return app.headlessSound().requests().size(); }
-    int flightTicks() { return static_cast<HeadlessTimer*>(form->Timer4)->ticks(); }
-    Millis pressNow(int x, int y)
-    {
-        const Millis t = app.now() + 10;
-        app.pressAt(t, x, y);
-        app.runUntil(t);
-        return t;
-    }
+    int flightTicks() { return ticks(form->Timer4); }
     Surface with(Surface s, int tile, int x, int y) const
     {
         form->ImageList1.draw(s, x, y, tile);
@@ -98,8 +32,7 @@ protected:
     // The stage as it waits: background and seven planes.
     Surface stage() const
     {
-        Surface s(320, 360);
-        platform::blit(s, Rect{0, 0, 320, 360}, form->borg4, Rect{0, 0, 320, 360});
+        Surface s = boardFrom(form->borg4);
         for (int k = 0; k < 7; ++k)
             s = with(s, kPlaneTile, laneLeft(k), 304);
         return s;

@@ -1,8 +1,6 @@
 // Ring roulette: one press on the start area sends the marker 20 to 39 fields
 // round the ring of 18; a prize face is drawn where it stops and scored.
-#include "tests/support/game_fixture.h"
-
-#include <vector>
+#include "tests/support/minigame_fixture.h"
 
 namespace {
 
@@ -11,85 +9,15 @@ using platform::Millis;
 using platform::Rect;
 using platform::Surface;
 using testsupport::holds;
+using testsupport::sameBut;
 
-constexpr Millis kStart = 100;      // click on the start button
-constexpr Millis kStrike = 1110;    // hit before the first meter tick: full power, slot 1
-constexpr Millis kStageUp = 3000;   // the stage stands by now (puck 250 ms, pause 1 s)
-constexpr Millis kLimit = 600000;
-
-constexpr Rect kScorePlace{119, 11, 201, 31};
-constexpr Rect kHitPlace{269, 61, 295, 81};
 constexpr Rect kMarker{0, 360, 40, 400};
 constexpr Rect kPlain{40, 360, 80, 400};
 Rect facePicture(int f) { return {80 + 40 * f, 360, 120 + 40 * f, 400}; }
 
-bool inside(const Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
-
-// True when a and b agree on the whole board but the places in skip.
-bool sameBut(const Surface& a, const Surface& b, std::initializer_list<Rect> skip)
-{
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 320; ++x) {
-            bool skipped = false;
-            for (const Rect& r : skip)
-                skipped = skipped || inside(r, x, y);
-            if (!skipped && a.pixel(x, y) != b.pixel(x, y))
-                return false;
-        }
-    return true;
-}
-
-class RingRouletteTest : public testsupport::GameTest {
+class RingRouletteTest : public testsupport::MinigameTest {
 protected:
-    void SetUp() override { start(); }
-
-    // Deals face into slot 1 and strikes at once: the puck flies at full power.
-    void strikeInto(int face)
-    {
-        std::vector<int> deal{face};
-        for (int f = 0; f <= 6 && deal.size() < 6; ++f)
-            if (f != face)
-                deal.push_back(f);
-        app.scriptRandom(picotam::DrawDeal, deal);
-        app.clickAt(kStart, *form->BitBtn1);
-        app.clickAt(kStrike, *form->BitBtn2);
-    }
-    // Runs until the strike handler has finished the turn.
-    void runToEndOfTurn() { ASSERT_TRUE(app.runUntil([&] { return form->dat[9] == 1; }, kLimit)); }
-    void expectBackAtHammer()
-    {
-        EXPECT_EQ(form->mode, 1);
-        EXPECT_EQ(window().borderIcons(), platform::biSystemMenu | platform::biMinimize);
-        EXPECT_TRUE(window().enabled());
-        EXPECT_TRUE(sameBut(form->screen, form->borg0, {kScorePlace, kHitPlace})) << "the clean board";
-        EXPECT_TRUE(holds(form->screen, Rect{269, 61, 281, 81}, form->seg, Rect{0, 0, 12, 20}));
-        EXPECT_TRUE(holds(form->screen, Rect{283, 61, 295, 81}, form->seg, Rect{12, 0, 24, 20}));
-        EXPECT_TRUE(shown() == form->screen);
-        EXPECT_TRUE(form->Timer1->enabled() && form->Timer2->enabled()) << "the next spin runs";
-        EXPECT_EQ(lastSound(), sound(Sound::Spin));
-        EXPECT_TRUE(form->BitBtn2->enabled());
-        EXPECT_FALSE(form->BitBtn2->visible());
-    }
-    const std::uint8_t* lastSound()
-    {
-        const auto& c = app.headlessSound().current();
-        return c ? c->image : nullptr;
-    }
-    std::size_t requestCount() { return app.headlessSound().requests().size(); }
-    // A press handled from the main loop: the whole run happens inside it.
-    Millis pressNow(int x, int y)
-    {
-        const Millis t = app.now() + 10;
-        app.pressAt(t, x, y);
-        app.runUntil(t);
-        return t;
-    }
-    Surface stage() const
-    {
-        Surface s(320, 360);
-        platform::blit(s, Rect{0, 0, 320, 360}, form->borg1, Rect{0, 0, 320, 360});
-        return s;
-    }
+    Surface stage() const { return boardFrom(form->borg1); }
 };
 
 TEST_F(RingRouletteTest, StartAreaTakesItsFourCornersAndNothingJustOutside)
