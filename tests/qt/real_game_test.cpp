@@ -37,7 +37,7 @@ class RealGame : public ::testing::Test {
 protected:
     RealGame()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);   // a display may be asked for (xcb under Xvfb)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("PICOTAM_NO_ERROR_BOX", "1", 1);
         app = std::make_unique<ScriptedApplication>(argc, argv);
@@ -212,6 +212,32 @@ TEST_F(RealGame, PlaneFlightFromTheHammerToTheEnd)
     });
     // 73 ticks of 20 ms; the benchmarks measure the rhythm, this only reports.
     RecordProperty("flight_ms", std::to_string(landed - launched));
+}
+
+TEST_F(RealGame, EveryStageShowsInTheWindowAsDrawn)
+{
+    // PICOTAM_STAGE_SHOTS=folder also saves each window as a picture.
+    const char* shots = std::getenv("PICOTAM_STAGE_SHOTS");
+    const std::vector<std::pair<const char*, void (TForm1::*)()>> stages{
+        {"ring_roulette", &TForm1::N2Click}, {"janken", &TForm1::N3Click},    {"picture_reel", &TForm1::N4Click},
+        {"plane_launch", &TForm1::N5Click},  {"high_low", &TForm1::N6Click}, {"dice_track", &TForm1::N7Click},
+    };
+    std::size_t shown = 0;
+    play({
+        {[] { return true; },
+         [&] {
+             for (const auto& [name, entry] : stages) {
+                 (form.get()->*entry)();
+                 app->processEvents();
+                 const QImage grabbed = app->qtForm().board()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                 EXPECT_EQ(grabbed, shownScreen()) << name;
+                 shown += grabbed == shownScreen();
+                 if (shots != nullptr)
+                     app->qtForm().window()->grab().save(QString("%1/%2.png").arg(shots, name));
+             }
+         }},
+    });
+    EXPECT_EQ(shown, stages.size());
 }
 
 }  // namespace
