@@ -181,4 +181,59 @@ QImage drawIcon() {
   return img;
 }
 
+// The icon for desktops that show it larger: the same picture and colours with
+// each pixel of the small icon a square of size / 32 pixels, and the details
+// the small one has no room for drawn one real pixel wide: marks up the
+// column, a shine on the bell and the hammer head, grain on the handle.
+QImage drawLargeIcon(int size) {
+  const int s = size / 32;
+  QImage img(size, size, QImage::Format_RGB32);
+  img.fill(vga::navy);
+  auto box = [s](int x, int y, int w, int h) { return QRect(x * s, y * s, w * s, h * s); };
+  auto F = [&](int x, int y, int w, int h, QRgb c) { fill(img, box(x, y, w, h), c); };
+  // The ground: the same red and white stripes, as fine as the small icon's
+  // in real pixels so that more of them show.
+  for (int y = 27 * s; y < size; ++y)
+    for (int x = 0; x < size; ++x) put(img, x, y, ((x + y) / (3 * s)) % 2 ? vga::red : vga::white);
+  F(0, 26, 32, 1, vga::black);
+  // The tower.
+  F(4, 7, 10, 20, vga::black);
+  F(5, 8, 8, 18, vga::silver);
+  F(8, 8, 2, 18, vga::grey);
+  for (int mark = 0; mark < 6; ++mark)  // one mark for each slot of the column
+    fill(img, QRect(5 * s, (16 + 2 * mark) * s + s / 2, 2 * s, 1), vga::grey);
+  fill(img, QRect(5 * s, 8 * s, 1, 18 * s), vga::white);
+  F(5, 11, 8, 4, vga::red);
+  F(5, 11, 8, 1, vga::yellow);
+  fill(img, QRect(5 * s + 1, 12 * s + 1, 8 * s - 2, 1), vga::fuchsia);
+  F(3, 6, 12, 2, vga::black);
+  // The bell.
+  F(8, 0, 2, 1, vga::black);
+  F(7, 1, 4, 1, vga::yellow);
+  F(6, 2, 6, 2, vga::yellow);
+  F(5, 4, 8, 1, vga::yellow);
+  F(4, 5, 10, 1, vga::yellow);
+  F(10, 2, 1, 3, vga::olive);
+  fill(img, QRect(7 * s, 2 * s + 1, 1, 2 * s), vga::white);
+  fill(img, QRect(4 * s, 6 * s - 1, 10 * s, 1), vga::olive);
+  // Its ring: the four sparks.
+  F(2, 2, 1, 1, vga::white);
+  F(15, 2, 1, 1, vga::white);
+  F(1, 1, 1, 1, vga::white);
+  F(16, 1, 1, 1, vga::white);
+  // The hammer.
+  F(21, 17, 5, 10, vga::black);
+  F(22, 17, 3, 9, vga::olive);
+  F(22, 17, 1, 9, vga::yellow);
+  for (int y = 19 * s; y < 26 * s; y += 3 * s / 2) fill(img, QRect(23 * s, y, 2 * s - 1, 1), vga::black);
+  F(16, 8, 16, 11, vga::black);
+  F(17, 9, 14, 9, vga::red);
+  F(17, 9, 14, 2, vga::fuchsia);
+  F(19, 9, 2, 9, vga::yellow);
+  F(27, 9, 2, 9, vga::yellow);
+  fill(img, QRect(17 * s + 1, 9 * s + 1, 2 * s - 2, 1), vga::white);
+  fill(img, QRect(17 * s, 18 * s - 1, 14 * s, 1), vga::black);
+  return img;
+}
+
 }  // namespace assetgen

@@ -65,6 +65,21 @@ int generate(const QString& outDir) {
     }
     std::printf("%-26s %3dx%-3d %7lld bytes\n", e.file, e.width, e.height, QFileInfo(path).size());
   }
+  // The icon for the desktop's menus, in the sizes of the icon theme.
+  if (!dir.mkpath("icons")) {
+    std::fprintf(stderr, "picotam_assetgen: cannot create %s\n", qPrintable(dir.filePath("icons")));
+    return 1;
+  }
+  for (const int size : {32, 64, 128}) {
+    const QImage img = size == 32 ? drawIcon() : drawLargeIcon(size);
+    const QString path = dir.filePath(QString("icons/picotam-%1.png").arg(size));
+    if (!img.save(path, "PNG")) {
+      std::fprintf(stderr, "picotam_assetgen: cannot write %s\n", qPrintable(path));
+      return 1;
+    }
+    std::printf("%-26s %3dx%-3d %7lld bytes\n", qPrintable(QString("icons/picotam-%1.png").arg(size)), size, size,
+                QFileInfo(path).size());
+  }
   const std::map<std::string, std::function<std::vector<double>()>> synths = {
       {"s1.wav", spinLoop},   {"s2.wav", winJingle},   {"s22.wav", loseSound}, {"ton.wav", strike},
       {"bar.wav", meterLoop}, {"hiko.wav", flightLoop}, {"sai.wav", diceRattle}, {"pin.wav", click},

@@ -22,6 +22,8 @@ QImage drawSplash();
 QImage drawStartGlyph();
 QImage drawHitGlyph();
 QImage drawIcon();
+// The icon for the desktop's menus at size x size (a multiple of 32).
+QImage drawLargeIcon(int size);
 
 // The puck column's colour at x (0..39): every row of the column is the same,
 // so the background patch erases the puck wherever it stands.
