@@ -53,17 +53,36 @@ void Surface::setPixel(int x, int y, Pixel p)
 
 std::uint64_t Surface::hash() const
 {
-    // FNV-1a over the size and the pixels.
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) {
-        h ^= v;
-        h *= 1099511628211ull;
+    // Size, then the pixels two at a time in four independent lanes (so the
+    // multiplications overlap), each word mixed in FNV fashion with a fold of
+    // the high half into the low half; the lanes are folded together at the
+    // end. Several times faster than one FNV-1a chain over the pixels, which
+    // mattered for recording every frame of a headless game.
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    auto mix = [](std::uint64_t h, std::uint64_t v) {
+        h = (h ^ v) * kPrime;
+        return h ^ (h >> 32);
     };
-    mix(std::uint64_t(width_));
-    mix(std::uint64_t(height_));
-    for (Pixel p : pixels_)
-        mix(p);
-    return h;
+    std::uint64_t lane[4] = {1469598103934665603ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
+                             0x165667b19e3779f9ull};
+    lane[0] = mix(lane[0], std::uint64_t(width_));
+    lane[1] = mix(lane[1], std::uint64_t(height_));
+    const Pixel* p = pixels_.data();
+    const std::size_t n = pixels_.size();
+    std::size_t i = 0;
+    auto word = [p](std::size_t at) { return std::uint64_t(p[at]) | (std::uint64_t(p[at + 1]) << 32); };
+    for (; i + 8 <= n; i += 8) {
+        lane[0] = mix(lane[0], word(i));
+        lane[1] = mix(lane[1], word(i + 2));
+        lane[2] = mix(lane[2], word(i + 4));
+        lane[3] = mix(lane[3], word(i + 6));
+    }
+    for (; i < n; ++i)
+        lane[0] = mix(lane[0], std::uint64_t(p[i]) | (std::uint64_t(1) << 40));   // tail pixels, tagged
+    std::uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k)
+        h = mix(h, lane[k]);
+    return mix(h, std::uint64_t(n));
 }
 
 namespace {

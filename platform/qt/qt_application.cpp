@@ -39,6 +39,29 @@ extern "C" void onEndSignal(int signal)
     errno = saved;
 }
 
+// Whether an application object reads the pipe.
+bool endPipeClaimed = false;
+
+// Catches SIGINT and SIGTERM into the pipe. Runs before Qt starts up, which
+// can take a while, so that a request during it is not lost: the byte waits
+// in the pipe until the event loop reads it.
+bool catchEndRequests()
+{
+    if (endPipe[0] >= 0)
+        return true;   // caught already
+    if (::pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        endPipe[0] = endPipe[1] = -1;
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = &onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousInt);
+    sigaction(SIGTERM, &action, &previousTerm);
+    return true;
+}
+
 // ------------------------------------------------------------------ splash
 
 class SplashWindow : public QWidget {
@@ -62,6 +85,13 @@ private:
     QImage picture_;
 };
 
+std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
+{
+    auto app = std::make_unique<QApplication>(argc, argv);
+    markStartupPhase("QApplication");
+    return app;
+}
+
 bool quietPlatform()
 {
     const QString name = QGuiApplication::platformName();
@@ -71,7 +101,7 @@ bool quietPlatform()
 }  // namespace
 
 QtApplication::QtApplication(int& argc, char** argv)
-    : qapp_(std::make_unique<QApplication>(argc, argv)),
+    : qapp_((catchEndRequests(), makeQApplication(argc, argv))),
       form_(std::make_unique<QtForm>()),
       origin_(std::chrono::steady_clock::now())
 {
@@ -84,6 +114,7 @@ QtApplication::QtApplication(int& argc, char** argv)
     wakeUp_.setSingleShot(true);
     wakeUp_.setTimerType(Qt::PreciseTimer);
     installEndRequestHandlers();
+    markStartupPhase("main window built");
 }
 
 QtApplication::~QtApplication()
@@ -96,12 +127,9 @@ QtApplication::~QtApplication()
 
 void QtApplication::installEndRequestHandlers()
 {
-    if (endPipe[0] >= 0)
-        return;   // another application object has them
-    if (::pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        endPipe[0] = endPipe[1] = -1;
-        return;
-    }
+    if (endPipeClaimed || !catchEndRequests())
+        return;   // another application object has them, or no pipe
+    endPipeClaimed = true;
     endRequests_ = std::make_unique<QSocketNotifier>(endPipe[0], QSocketNotifier::Read);
     QObject::connect(endRequests_.get(), &QSocketNotifier::activated, endRequests_.get(), [this] {
         char bytes[64];
@@ -109,13 +137,7 @@ void QtApplication::installEndRequestHandlers()
         }
         terminate();
     });
-
-    struct sigaction action {};
-    action.sa_handler = &onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    // A request that came during start-up is read once the events run.
 }
 
 void QtApplication::removeEndRequestHandlers()
@@ -128,6 +150,7 @@ void QtApplication::removeEndRequestHandlers()
     ::close(endPipe[0]);
     ::close(endPipe[1]);
     endPipe[0] = endPipe[1] = -1;
+    endPipeClaimed = false;
 }
 
 void QtApplication::setTitle(const std::string& title)
@@ -157,12 +180,14 @@ void QtApplication::showSplash(const Surface& picture)
     }
     if (splash_)
         splash->repaint();
+    markStartupPhase("splash shown");
 }
 
 void QtApplication::releaseSplash()
 {
     if (!splash_)
         return;
+    markStartupPhase("pictures and sounds loaded");
     QWidget* splash = splash_.data();
     splash_ = nullptr;
     splash->close();
@@ -175,6 +200,7 @@ int QtApplication::run()
     int code = 0;
     if (!terminated_) {
         form_->showWindow();
+        markStartupPhase("window shown");
         code = QApplication::exec();
     }
     sound_.shutdown();
