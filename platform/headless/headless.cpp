@@ -119,9 +119,14 @@ int HeadlessApplication::random(int n, int use)
         it->second.pop_front();
         if (value < 0 || value >= n)
             throw std::logic_error("random: scripted value out of range");
+        if (onRandom)
+            onRandom(n, use, value);
         return value;
     }
-    return std::uniform_int_distribution<int>(0, n - 1)(rng_);
+    const int value = std::uniform_int_distribution<int>(0, n - 1)(rng_);
+    if (onRandom)
+        onRandom(n, use, value);
+    return value;
 }
 
 void HeadlessApplication::scriptRandom(int use, std::vector<int> values)

@@ -212,6 +212,8 @@ public:
     // seeded generator takes over again.
     void scriptRandom(int use, std::vector<int> values);
     void seed(unsigned value) { rng_.seed(value); }
+    // Sees every draw (scripted or not) as it is handed out: range, use, value.
+    std::function<void(int n, int use, int value)> onRandom;
 
     // Pumps at the top level until the clock reaches t (handlers that wait
     // may carry it further) or the program has ended.
