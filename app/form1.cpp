@@ -41,10 +41,7 @@ private:
 
 }  // namespace
 
-TForm1::TForm1(platform::Application& app) : app_(app), form_(app.mainForm())
-{
-    createControls();
-}
+TForm1::TForm1(platform::Application& app) : app_(app), form_(app.mainForm()) { createControls(); }
 
 TForm1::~TForm1()
 {
@@ -70,24 +67,24 @@ void TForm1::createControls()
     // The practice menu sits under a caption-less entry that is never enabled.
     N1 = &form_.addMenuItem(nullptr, "");
     N1->setEnabled(false);
-    form_.addMenuItem(N1, "-");                        // N21
+    form_.addMenuItem(N1, "-");  // N21
     N2 = &form_.addMenuItem(N1, "ピピの？");
     N3 = &form_.addMenuItem(N1, "ソノハの？");
     N4 = &form_.addMenuItem(N1, "オヤジの？");
     N5 = &form_.addMenuItem(N1, "飛行機野郎");
     N6 = &form_.addMenuItem(N1, "ユリカの？");
     N7 = &form_.addMenuItem(N1, "ナエとサユの？");
-    form_.addMenuItem(N1, "-");                        // N8
+    form_.addMenuItem(N1, "-");  // N8
     N10 = &form_.addMenuItem(N1, "ハンマーゲーム");
-    form_.addMenuItem(N1, "-");                        // N22
+    form_.addMenuItem(N1, "-");  // N22
     // Fourteen empty entries only push the score reset to the right.
     constexpr int kFillers = 14;
     for (int i = 0; i < kFillers; ++i)
         form_.addMenuItem(nullptr, "");
     N17 = &form_.addMenuItem(nullptr, "得点リセット");
-    form_.addMenuItem(N17, "-");                       // N19
+    form_.addMenuItem(N17, "-");  // N19
     N20 = &form_.addMenuItem(N17, "得点リセット");
-    form_.addMenuItem(N17, "-");                       // N23
+    form_.addMenuItem(N17, "-");  // N23
 
     N2->onClick = [this] { N2Click(); };
     N3->onClick = [this] { N3Click(); };

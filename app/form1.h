@@ -18,18 +18,18 @@ using platform::Surface;
 
 // What each random draw is for, so that a test can script one kind of draw.
 enum Draw : int {
-    DrawDeal,          // s0kaiten: the faces of the column
-    DrawFlicker,       // Timer2Timer: the flicker faces
-    DrawRingSteps,     // s1kaiten: n - 20
-    DrawRingFace,      // s1kaiten: the prize face
-    DrawHand,          // s2hantei: the opponent's hand
-    DrawReelFlicker,   // Timer5Timer
-    DrawReelStop,      // s3hantei
-    DrawPlaneFace,     // s4hantei
-    DrawCard1,         // sp5
-    DrawCard2,         // s5hantei
-    DrawDie,           // s6kaiten
-    DrawDiceFace,      // s6idou
+    DrawDeal,         // s0kaiten: the faces of the column
+    DrawFlicker,      // Timer2Timer: the flicker faces
+    DrawRingSteps,    // s1kaiten: n - 20
+    DrawRingFace,     // s1kaiten: the prize face
+    DrawHand,         // s2hantei: the opponent's hand
+    DrawReelFlicker,  // Timer5Timer
+    DrawReelStop,     // s3hantei
+    DrawPlaneFace,    // s4hantei
+    DrawCard1,        // sp5
+    DrawCard2,        // s5hantei
+    DrawDie,          // s6kaiten
+    DrawDiceFace,     // s6idou
 };
 
 class TForm1;
@@ -97,7 +97,7 @@ public:
     std::array<MiniGame, 7> miniGames{};
 
     // --- start-up, window, waits (app/) ---------------------------------
-    void FormCreate();   // throws platform::FileError when a picture cannot be read
+    void FormCreate();  // throws platform::FileError when a picture cannot be read
     void FormPaint();
     void FormClose();
     void delay(std::int32_t ms);

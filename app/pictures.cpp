@@ -19,7 +19,7 @@ namespace {
 platform::Surface decode(const std::uint8_t* data, std::size_t size)
 {
     platform::Surface picture;
-    picture.loadFromMemory(data, size);   // built from our own assets: cannot fail
+    picture.loadFromMemory(data, size);  // built from our own assets: cannot fail
     return picture;
 }
 

@@ -129,9 +129,9 @@ int main(int argc, char** argv)
                micros(bench::summarize(wall).median);
     };
     const char* section = "3 drawing, per call";
-    for (const char* name : {"BM_blit_face_160x40", "BM_blit_tile_40x40", "BM_blit_glyph_12x20",
-                             "BM_blit_stage_320x360", "BM_blit_reel_280x80", "BM_blit_hand_80x80",
-                             "BM_blit_card_80x120", "BM_tile_draw"})
+    for (const char* name :
+         {"BM_blit_face_160x40", "BM_blit_tile_40x40", "BM_blit_glyph_12x20", "BM_blit_stage_320x360",
+          "BM_blit_reel_280x80", "BM_blit_hand_80x80", "BM_blit_card_80x120", "BM_tile_draw"})
         bench::note(section, std::string(name).substr(3), figure(name));
     bench::note(section, "ptset (6 digits + present, real backend)", figure("BM_ptset"));
     bench::note(section, "present of the whole board (real backend)", figure("BM_present_whole_board"));

@@ -13,7 +13,11 @@ namespace bench {
 
 class KeepingReporter : public benchmark::ConsoleReporter {
 public:
-    KeepingReporter() { SetOutputStream(&std::cerr); SetErrorStream(&std::cerr); }
+    KeepingReporter()
+    {
+        SetOutputStream(&std::cerr);
+        SetErrorStream(&std::cerr);
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {

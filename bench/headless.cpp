@@ -14,12 +14,12 @@
 
 namespace {
 
-using platform::headless::HeadlessApplication;
 using picotam::TForm1;
+using platform::headless::HeadlessApplication;
 
 class Player {
 public:
-    Player(HeadlessApplication& app, TForm1& form) : app_(app), form_(form) {}
+    Player(HeadlessApplication& app, TForm1& form) : app_(app), form_(form) { }
 
     // Plays one turn from a spin that has just started: strikes at a random
     // moment of the meter and plays whatever mini-game comes.
@@ -49,7 +49,7 @@ private:
                 press(m - 10);
             poll(500);
         } else if (!form_.Timer1->enabled()) {
-            poll(100);   // still landing
+            poll(100);  // still landing
         }
     }
 
@@ -57,12 +57,30 @@ private:
     {
         int x = 160, y = 120;
         switch (game) {
-        case 1: x = 160; y = 120; break;
-        case 2: x = 60 + 99 * pick(3); y = 160; break;
-        case 3: x = 156; y = 178; break;
-        case 4: x = 40 + 40 * pick(7); y = 324; break;
-        case 5: x = 160; y = 88 + 44 * pick(3); break;
-        case 6: x = 160; y = 120; break;
+        case 1:
+            x = 160;
+            y = 120;
+            break;
+        case 2:
+            x = 60 + 99 * pick(3);
+            y = 160;
+            break;
+        case 3:
+            x = 156;
+            y = 178;
+            break;
+        case 4:
+            x = 40 + 40 * pick(7);
+            y = 324;
+            break;
+        case 5:
+            x = 160;
+            y = 88 + 44 * pick(3);
+            break;
+        case 6:
+            x = 160;
+            y = 120;
+            break;
         }
         app_.pressAt(app_.now(), x, y);
     }
@@ -150,11 +168,10 @@ int main(int argc, char** argv)
     auto rate = [&](const std::string& name) {
         const bench::Summary cpu = perTurn(name, true);
         const bench::Summary wall = perTurn(name, false);
-        return std::make_pair(1.0 / cpu.median, bench::fixed(1.0 / cpu.median, 0) + " turns per CPU s (" +
-                                                    bench::fixed(1.0 / cpu.max, 0) + ".." +
-                                                    bench::fixed(1.0 / cpu.min, 0) + "), " +
-                                                    bench::fixed(1.0 / wall.median, 0) + " per wall s" +
-                                                    counters(name));
+        return std::make_pair(1.0 / cpu.median,
+                              bench::fixed(1.0 / cpu.median, 0) + " turns per CPU s (" +
+                                  bench::fixed(1.0 / cpu.max, 0) + ".." + bench::fixed(1.0 / cpu.min, 0) + "), " +
+                                  bench::fixed(1.0 / wall.median, 0) + " per wall s" + counters(name));
     };
     const auto off = rate("BM_turns_recording_off");
     const auto on = rate("BM_turns_recording_on");
@@ -162,12 +179,11 @@ int main(int argc, char** argv)
     const bench::Summary turnCpu = perTurn("BM_turns_recording_off", true);
     const char* section = "5 headless engine";
     bench::row(section, "random player, recording off", off.second,
-               "recording on " + bench::fixed(on.first, 0) + " turns per CPU s", ">= 5000 turns/s",
-               off.first >= 5000);
+               "recording on " + bench::fixed(on.first, 0) + " turns per CPU s", ">= 5000 turns/s", off.first >= 5000);
     bench::note(section, "random player, recording on", on.second);
     bench::note(section, "flicker drawing alone, 50 x 6 blits of 160x40",
-                bench::fixed(flicker.median * 1e6, 1) + " us CPU per turn = " +
-                    bench::percent(flicker.median / turnCpu.median, 0) + " of a turn (" +
+                bench::fixed(flicker.median * 1e6, 1) +
+                    " us CPU per turn = " + bench::percent(flicker.median / turnCpu.median, 0) + " of a turn (" +
                     bench::fixed(turnCpu.median * 1e6, 1) + " us)");
     return 0;
 }

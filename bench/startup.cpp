@@ -22,8 +22,8 @@
 namespace {
 
 struct Start {
-    double seenMs = -1;       // fork to the report line, measured here
-    double reportedMs = -1;   // what the program reported
+    double seenMs = -1;      // fork to the report line, measured here
+    double reportedMs = -1;  // what the program reported
     double peakMb = 0;
     std::string line;
     bool ok = false;
@@ -75,8 +75,7 @@ Start startOnce()
 }
 
 // Milliseconds per call of fn, the median of a few calls.
-template <class Fn>
-double medianMs(Fn fn, int runs = 7)
+template <class Fn> double medianMs(Fn fn, int runs = 7)
 {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
@@ -95,7 +94,12 @@ void phases()
     picotam::TForm1 form(app);
     // The first decode of a small picture loads the decoder; then start-up
     // as the program does it once, on fresh memory; then again.
-    const double decoder = medianMs([&] { platform::Surface s; s.loadFromFile("wk.bmp"); }, 1);
+    const double decoder = medianMs(
+        [&] {
+            platform::Surface s;
+            s.loadFromFile("wk.bmp");
+        },
+        1);
     const double first = medianMs([&] { form.FormCreate(); }, 1);
     const double total = medianMs([&] { form.FormCreate(); });
     const double pictures = medianMs([&] {
@@ -108,8 +112,8 @@ void phases()
     const double sounds = medianMs([&] { form.lwf(); });
     bench::note(section, "FormCreate on the headless backend (in process)",
                 "first decode (wk.bmp) " + bench::fixed(decoder, 1) + " ms, then FormCreate first " +
-                    bench::fixed(first, 1) + " ms, again " + bench::fixed(total, 2) + " ms: pictures " + bench::fixed(pictures, 2) + " ms, sounds (lwf) " +
-                    bench::fixed(sounds, 2) + " ms");
+                    bench::fixed(first, 1) + " ms, again " + bench::fixed(total, 2) + " ms: pictures " +
+                    bench::fixed(pictures, 2) + " ms, sounds (lwf) " + bench::fixed(sounds, 2) + " ms");
 }
 
 }  // namespace
@@ -122,7 +126,7 @@ int main(int argc, char** argv)
     if (label == "offscreen")
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     constexpr int kRuns = 7;
-    startOnce();   // warms the file cache
+    startOnce();  // warms the file cache
     std::vector<double> seen, reported, peak;
     std::string lastLine;
     for (int i = 0; i < kRuns; ++i) {
@@ -143,12 +147,12 @@ int main(int argc, char** argv)
     const bench::Summary r = bench::summarize(reported);
     const bench::Summary m = bench::summarize(peak);
     bench::row(section, "process start to first paint, " + label,
-               "median " + bench::fixed(t.median, 0) + " ms, max " + bench::fixed(t.max, 0) + " ms (n=" +
-                   std::to_string(t.count) + ")",
+               "median " + bench::fixed(t.median, 0) + " ms, max " + bench::fixed(t.max, 0) +
+                   " ms (n=" + std::to_string(t.count) + ")",
                "program's own report " + bench::fixed(r.median, 0) + " ms", "< 300 ms", t.max < 300);
     bench::row(section, "peak resident memory, " + label,
-               "median " + bench::fixed(m.median, 1) + " MB, max " + bench::fixed(m.max, 1) + " MB", "-",
-               "< 80 MB", m.max < 80);
+               "median " + bench::fixed(m.median, 1) + " MB, max " + bench::fixed(m.max, 1) + " MB", "-", "< 80 MB",
+               m.max < 80);
     // Where the time goes: the phases of the last start (ms since the
     // program's static initialization).
     const std::size_t colon = lastLine.find(':', std::strlen("picotam:"));

@@ -11,16 +11,15 @@
 
 namespace bench {
 
-void row(const std::string& section, const std::string& what, const std::string& figure,
-         const std::string& beside, const std::string& target, bool met)
+void row(const std::string& section, const std::string& what, const std::string& figure, const std::string& beside,
+         const std::string& target, bool met)
 {
     std::printf("ROW\t%s\t%s\t%s\t%s\t%s\t%s\n", section.c_str(), what.c_str(), figure.c_str(),
                 beside.empty() ? "-" : beside.c_str(), target.c_str(), met ? "met" : "MISSED");
     std::fflush(stdout);
 }
 
-void note(const std::string& section, const std::string& what, const std::string& figure,
-          const std::string& beside)
+void note(const std::string& section, const std::string& what, const std::string& figure, const std::string& beside)
 {
     std::printf("ROW\t%s\t%s\t%s\t%s\t-\t-\n", section.c_str(), what.c_str(), figure.c_str(),
                 beside.empty() ? "-" : beside.c_str());

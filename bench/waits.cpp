@@ -74,10 +74,9 @@ void rhythmRow(const std::string& what, double nominal, const std::vector<double
     const bool met = std::abs(s.mean - nominal) <= 0.02 * nominal && std::abs(s.p99 - nominal) <= 5.0;
     bench::row("2 timer rhythm", what,
                "mean " + bench::fixed(s.mean, 2) + " / median " + bench::fixed(s.median, 2) + " / p99 " +
-                   bench::fixed(s.p99, 2) + " / max " + bench::fixed(s.max, 1) + " ms (n=" +
-                   std::to_string(s.count) + ")",
-               "nominal " + bench::fixed(nominal, 0) + " ms",
-               "mean +-2%, p99 +-5 ms", met);
+                   bench::fixed(s.p99, 2) + " / max " + bench::fixed(s.max, 1) + " ms (n=" + std::to_string(s.count) +
+                   ")",
+               "nominal " + bench::fixed(nominal, 0) + " ms", "mean +-2%, p99 +-5 ms", met);
 }
 
 double steadyMs()
@@ -100,7 +99,7 @@ int main(int argc, char** argv)
     TForm1 form(app);
     form.FormCreate();
     app.qtForm().showWindow();
-    form.delay(300);   // settles: the window is shown and painted
+    form.delay(300);  // settles: the window is shown and painted
 
     // --- 1. processor time while waiting -------------------------------------
     const char* waiting = "1 CPU while waiting";
@@ -166,8 +165,8 @@ int main(int argc, char** argv)
             intervals.insert(intervals.end(), in.begin(), in.end());
         }
         rhythmRow("Timer4 flight, 20 ms", 20, intervals);
-        bench::row("2 timer rhythm", "plane flight, tobu to the 73rd tick", flights + " ms",
-                   "nominal 1460 ms", "within 3% (1416..1504)", std::abs(worstFlight - 1460) <= 0.03 * 1460);
+        bench::row("2 timer rhythm", "plane flight, tobu to the 73rd tick", flights + " ms", "nominal 1460 ms",
+                   "within 3% (1416..1504)", std::abs(worstFlight - 1460) <= 0.03 * 1460);
     }
 
     app.terminate();

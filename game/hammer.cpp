@@ -10,7 +10,7 @@ using platform::biMinimize;
 
 namespace {
 
-constexpr int kFaces = 7;            // 0 a miss, 1..6 the mini-games
+constexpr int kFaces = 7;  // 0 a miss, 1..6 the mini-games
 constexpr int kMeterFrames = 6;
 constexpr int kButtonInPlayTop = 296;
 constexpr int kStartParkedTop = 392;
@@ -107,7 +107,7 @@ void TForm1::BitBtn2Click()
         if (miniGames[f].stageEntry != nullptr)
             (this->*miniGames[f].stageEntry)();
         else
-            mode = 1;   // a face without its game yet: the turn just ends
+            mode = 1;  // a face without its game yet: the turn just ends
     }
     platform::drawWhole(screen, 0, 0, borg0);
     BitBtn1->setVisible(false);
@@ -123,7 +123,7 @@ void TForm1::utu()
 {
     dat[8] = dat[8] == 1 ? kMeterFrames : dat[8] - 1;
     const int L = dat[8];
-    const int b = L == kMeterFrames ? 9 : 20;   // the puck overshoots its slot by b pixels
+    const int b = L == kMeterFrames ? 9 : 20;  // the puck overshoots its slot by b pixels
     const int D = 40 * L + b;
     platform::blit(screen, puckCell(kPuckStartTop), borg00, kPuckBackground);
     for (int tenths : {3, 6, 8, 9, 10}) {

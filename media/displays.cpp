@@ -12,11 +12,11 @@ namespace {
 
 constexpr int kGlyphWidth = 12;
 constexpr int kGlyphHeight = 20;
-constexpr int kNegativeRow = 1;    // bottom row of the sheet: red digits
-constexpr int kPositiveRow = 2;    // any other value picks the top row
+constexpr int kNegativeRow = 1;  // bottom row of the sheet: red digits
+constexpr int kPositiveRow = 2;  // any other value picks the top row
 constexpr int kScoreTop = 11;
 constexpr int kHitsTop = 61;
-constexpr int kScoreLeft = 119;    // six places, 14 pixels apart
+constexpr int kScoreLeft = 119;  // six places, 14 pixels apart
 constexpr int kScoreUnitsLeft = 189;
 constexpr int kHitsTensLeft = 269;
 constexpr int kHitsUnitsLeft = 283;

@@ -20,21 +20,15 @@ void TForm1::lwf()
     for (const SoundRegion& r : kSoundRegions) {
         std::ifstream file(r.file, std::ios::binary);
         if (!file)
-            continue;   // a missing sound is silence
+            continue;  // a missing sound is silence
         file.read(reinterpret_cast<char*>(wavbuf.data() + r.first), std::streamsize(r.cap));
     }
 }
 
 namespace {
 
-void playOnce(TForm1& f, Sound s)
-{
-    f.app().sound().playOnce(f.wavbuf.data() + region(s).first, region(s).cap);
-}
-void playLoop(TForm1& f, Sound s)
-{
-    f.app().sound().playLoop(f.wavbuf.data() + region(s).first, region(s).cap);
-}
+void playOnce(TForm1& f, Sound s) { f.app().sound().playOnce(f.wavbuf.data() + region(s).first, region(s).cap); }
+void playLoop(TForm1& f, Sound s) { f.app().sound().playLoop(f.wavbuf.data() + region(s).first, region(s).cap); }
 void stop(TForm1& f, Sound s) { f.app().sound().stop(f.wavbuf.data() + region(s).first); }
 
 }  // namespace

@@ -16,14 +16,14 @@ struct SoundRegion {
 };
 
 inline constexpr std::array<SoundRegion, 8> kSoundRegions{{
-    {"s1.wav", 0, 5600},       // spin loop
-    {"s2.wav", 5601, 5600},    // win
-    {"s22.wav", 11202, 2900},  // lose
-    {"ton.wav", 14103, 2700},  // strike
-    {"bar.wav", 16804, 2200},  // meter loop
-    {"hiko.wav", 19005, 4500}, // flight loop
-    {"sai.wav", 23506, 3000},  // dice
-    {"pin.wav", 26507, 2800},  // click
+    {"s1.wav", 0, 5600},        // spin loop
+    {"s2.wav", 5601, 5600},     // win
+    {"s22.wav", 11202, 2900},   // lose
+    {"ton.wav", 14103, 2700},   // strike
+    {"bar.wav", 16804, 2200},   // meter loop
+    {"hiko.wav", 19005, 4500},  // flight loop
+    {"sai.wav", 23506, 3000},   // dice
+    {"pin.wav", 26507, 2800},   // click
 }};
 
 }  // namespace picotam

@@ -84,7 +84,7 @@ void TForm1::s6idou(std::int32_t v)
     for (int step = 0; step <= v; ++step) {
         const int p = koma;
         if (p >= kGoal) {
-            mode = 1;   // steps left over at the goal do nothing
+            mode = 1;  // steps left over at the goal do nothing
             continue;
         }
         pin();

@@ -66,8 +66,8 @@ void TForm1::s5hantei(std::int32_t k)
     const int second = random(kValues, DrawCard2);
     platform::blit(screen, kSecondCard, borg5, card(second));
     present();
-    const bool right = (k == Higher && second > card1) || (k == Same && second == card1) ||
-                       (k == Lower && second < card1);
+    const bool right =
+        (k == Higher && second > card1) || (k == Same && second == card1) || (k == Lower && second < card1);
     if (right) {
         platform::blit(screen, buttonPlace(k), borg5, litButton(k));
         point += kRightGain;

@@ -21,8 +21,15 @@ struct Payout {
 };
 // Only picture 3 costs points; the pictures that pay nothing sound like a loss.
 constexpr std::array<Payout, kPictures> kPayouts{{
-    {false, 0}, {true, 30}, {false, 0}, {false, -10}, {false, 0},
-    {true, 20}, {false, 0}, {true, 10}, {false, 0},
+    {false, 0},
+    {true, 30},
+    {false, 0},
+    {false, -10},
+    {false, 0},
+    {true, 20},
+    {false, 0},
+    {true, 10},
+    {false, 0},
 }};
 
 Rect reelPicture(int a) { return Rect{0, 80 * a, 280, 80 * a + 80}; }

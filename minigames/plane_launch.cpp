@@ -12,14 +12,14 @@ namespace {
 constexpr int kLanes = 7;
 constexpr int kRunwayTop = 304;
 constexpr int kRunwayBottom = 344;
-constexpr int kClimb = 3;           // pixels per tick
-constexpr int kLastTopBelow = 87;   // the tick that takes the top under this lands
+constexpr int kClimb = 3;          // pixels per tick
+constexpr int kLastTopBelow = 87;  // the tick that takes the top under this lands
 constexpr int kResultAbove = 39;
 constexpr int kResultWait = 2000;
 constexpr int kPlaneTile = 72;
-constexpr int kPlaneTile2 = 73;     // second flight frame, on even tops
+constexpr int kPlaneTile2 = 73;  // second flight frame, on even tops
 constexpr int kEmptyPadTile = 78;
-constexpr int kResultTile = 80;     // + face
+constexpr int kResultTile = 80;  // + face
 
 int laneLeft(int k) { return 20 + 40 * k; }
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kRingFields = 18;
 constexpr int kMinSteps = 20;
-constexpr int kExtraSteps = 20;   // n = 20 + 0..19
+constexpr int kExtraSteps = 20;  // n = 20 + 0..19
 constexpr int kStepWait = 200;
 constexpr int kResultWait = 1200;
 

@@ -2,14 +2,8 @@
 
 namespace platform {
 
-std::string cannotOpenMessage(const std::string& fileName)
-{
-    return "ﾌｧｲﾙ " + fileName + " は開けません";
-}
+std::string cannotOpenMessage(const std::string& fileName) { return "ﾌｧｲﾙ " + fileName + " は開けません"; }
 
-std::string invalidBitmapMessage()
-{
-    return "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
-}
+std::string invalidBitmapMessage() { return "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"; }
 
 }  // namespace platform

@@ -19,7 +19,7 @@
 
 namespace platform {
 
-using Millis = std::int64_t;                 // monotonic, never wraps
+using Millis = std::int64_t;  // monotonic, never wraps
 constexpr Millis kForever = std::numeric_limits<Millis>::max();
 
 // A picture file that cannot be read at start-up. what() is the message the
@@ -29,18 +29,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string cannotOpenMessage(const std::string& fileName);   // "ﾌｧｲﾙ %s は開けません"
-std::string invalidBitmapMessage();                           // "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"
+std::string cannotOpenMessage(const std::string& fileName);  // "ﾌｧｲﾙ %s は開けません"
+std::string invalidBitmapMessage();                          // "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"
 
 enum BorderIcon : unsigned { biSystemMenu = 1u, biMinimize = 2u };
 using BorderIcons = unsigned;
 
 // A close request reaches the game only while the window is enabled and has
 // its system menu (and with it the close box).
-constexpr bool closeAllowed(bool enabled, BorderIcons icons)
-{
-    return enabled && (icons & biSystemMenu) != 0;
-}
+constexpr bool closeAllowed(bool enabled, BorderIcons icons) { return enabled && (icons & biSystemMenu) != 0; }
 
 enum class MouseButton { Left, Right, Middle };
 
@@ -96,28 +93,27 @@ public:
 
     virtual void setCaption(const std::string& caption) = 0;
     virtual void setIcon(const Surface& icon) = 0;
-    virtual void setClientSize(int width, int height) = 0;   // fixed: no resize, no maximize
-    virtual void setBorderIcons(BorderIcons icons) = 0;      // never unmaps the window
+    virtual void setClientSize(int width, int height) = 0;  // fixed: no resize, no maximize
+    virtual void setBorderIcons(BorderIcons icons) = 0;     // never unmaps the window
     virtual BorderIcons borderIcons() const = 0;
     // A disabled window looks the same as an enabled one; it only takes no
     // press, click, key, menu command or close request.
     virtual void setEnabled(bool on) = 0;
     virtual bool enabled() const = 0;
-    virtual void setHandCursor() = 0;                        // client area and buttons
+    virtual void setHandCursor() = 0;  // client area and buttons
 
     // Shows picture at (0, 0) of the client area. Synchronous: the window
     // shows it when the call returns.
     virtual void present(const Surface& picture) = 0;
 
     // transparent: the glyph colour drawn as see-through.
-    virtual Button& addButton(int left, int top, int width, int height, const Surface& glyph,
-                              Pixel transparent) = 0;
+    virtual Button& addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent) = 0;
     // parent nullptr adds a top-level item of the menu bar.
     virtual MenuItem& addMenuItem(MenuItem* parent, const std::string& caption) = 0;
     virtual Timer& addTimer(int intervalMs) = 0;
 
     std::function<void()> onPaint;
-    std::function<void()> onClose;  // the close goes ahead once it returns
+    std::function<void()> onClose;                               // the close goes ahead once it returns
     std::function<void(MouseButton, int x, int y)> onMouseDown;  // client area outside the buttons
 };
 

@@ -78,7 +78,7 @@ std::uint64_t Surface::hash() const
         lane[3] = mix(lane[3], word(i + 6));
     }
     for (; i < n; ++i)
-        lane[0] = mix(lane[0], std::uint64_t(p[i]) | (std::uint64_t(1) << 40));   // tail pixels, tagged
+        lane[0] = mix(lane[0], std::uint64_t(p[i]) | (std::uint64_t(1) << 40));  // tail pixels, tagged
     std::uint64_t h = lane[0];
     for (int k = 1; k < 4; ++k)
         h = mix(h, lane[k]);
@@ -95,10 +95,26 @@ struct Span {
 
 bool clip(Span& s, const Surface& dst, const Surface& src)
 {
-    if (s.sx < 0) { s.dx -= s.sx; s.w += s.sx; s.sx = 0; }
-    if (s.sy < 0) { s.dy -= s.sy; s.h += s.sy; s.sy = 0; }
-    if (s.dx < 0) { s.sx -= s.dx; s.w += s.dx; s.dx = 0; }
-    if (s.dy < 0) { s.sy -= s.dy; s.h += s.dy; s.dy = 0; }
+    if (s.sx < 0) {
+        s.dx -= s.sx;
+        s.w += s.sx;
+        s.sx = 0;
+    }
+    if (s.sy < 0) {
+        s.dy -= s.sy;
+        s.h += s.sy;
+        s.sy = 0;
+    }
+    if (s.dx < 0) {
+        s.sx -= s.dx;
+        s.w += s.dx;
+        s.dx = 0;
+    }
+    if (s.dy < 0) {
+        s.sy -= s.dy;
+        s.h += s.dy;
+        s.dy = 0;
+    }
     s.w = std::min({s.w, std::int64_t(src.width()) - s.sx, std::int64_t(dst.width()) - s.dx});
     s.h = std::min({s.h, std::int64_t(src.height()) - s.sy, std::int64_t(dst.height()) - s.dy});
     return s.w > 0 && s.h > 0;
@@ -116,8 +132,7 @@ void blit(Surface& dst, const Rect& dstRect, const Surface& src, const Rect& src
     const bool upward = &dst == &src && s.dy > s.sy;
     for (std::int64_t i = 0; i < s.h; ++i) {
         const std::int64_t r = upward ? s.h - 1 - i : i;
-        std::memmove(dst.row(int(s.dy + r)) + s.dx, src.row(int(s.sy + r)) + s.sx,
-                     std::size_t(s.w) * sizeof(Pixel));
+        std::memmove(dst.row(int(s.dy + r)) + s.dx, src.row(int(s.sy + r)) + s.sx, std::size_t(s.w) * sizeof(Pixel));
     }
 }
 

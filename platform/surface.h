@@ -45,8 +45,8 @@ public:
     // Frees the pixels: the surface becomes 0 x 0.
     void release();
 
-    Pixel pixel(int x, int y) const;            // 0 outside the surface
-    void setPixel(int x, int y, Pixel p);       // ignored outside the surface
+    Pixel pixel(int x, int y) const;       // 0 outside the surface
+    void setPixel(int x, int y, Pixel p);  // ignored outside the surface
     const Pixel* row(int y) const { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
     Pixel* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
     const std::vector<Pixel>& pixels() const { return pixels_; }

@@ -45,7 +45,7 @@ class Voice {
 public:
     struct Sound {
         const std::uint8_t* image = nullptr;
-        std::vector<std::uint8_t> bytes;   // output format, whole frames
+        std::vector<std::uint8_t> bytes;  // output format, whole frames
     };
 
     // output: freq, format and channels of what fill() writes.

@@ -94,7 +94,7 @@ std::vector<std::uint8_t> region(const std::vector<std::uint8_t>& image, std::si
 
 TEST(WaveParse, RegionBoundsWhatIsDecoded)
 {
-    const auto stereo16 = waveFile(16, 2, 22050, 1000);   // 4-byte frames, 4000 data bytes
+    const auto stereo16 = waveFile(16, 2, 22050, 1000);  // 4-byte frames, 4000 data bytes
     const auto mono8 = waveFile(8, 1, 11025, 5000);
     struct Case {
         const char* what;
@@ -179,7 +179,7 @@ TEST_F(VoiceTest, LoopStartsOverUntilStopped)
         ASSERT_EQ(out[i], expect[i % 100]) << "at " << i;
     EXPECT_TRUE(voice.looping());
 
-    voice.stop(b.data());   // not the loop's image
+    voice.stop(b.data());  // not the loop's image
     EXPECT_TRUE(voice.playing());
     voice.stop(a.data());
     EXPECT_FALSE(voice.playing());
@@ -190,7 +190,7 @@ TEST_F(VoiceTest, OneVoice)
 {
     voice.playLoop(a.data(), a.size());
     fill(30);
-    voice.playOnce(b.data(), b.size());   // ends the loop, starts from b's first frame
+    voice.playOnce(b.data(), b.size());  // ends the loop, starts from b's first frame
     const auto out = fill(60);
     EXPECT_EQ(out, samples(b));
     EXPECT_EQ(voice.playingImage(), nullptr);
@@ -206,7 +206,7 @@ TEST_F(VoiceTest, LoopWithoutFramesIsSilentAndReturns)
 {
     const auto empty = waveFile(8, 1, 11025, 0);
     voice.playLoop(empty.data(), empty.size());
-    EXPECT_EQ(fill(64), std::vector<std::uint8_t>(64, 0x80));   // would spin forever
+    EXPECT_EQ(fill(64), std::vector<std::uint8_t>(64, 0x80));  // would spin forever
     EXPECT_FALSE(voice.playing());
 }
 
@@ -222,8 +222,8 @@ TEST(Voice, ConvertsOnceToTheOutputFormat)
     std::vector<Sint16> mid(8);
     std::memcpy(mid.data(), sound->bytes.data() + 1000, 16);
     for (Sint16 s : mid)
-        EXPECT_NEAR(s, 0x4000, 0x400);   // (0xc0 - 0x80) << 8
-    EXPECT_EQ(voice.prepare(image.data(), image.size()), sound);   // kept, not decoded again
+        EXPECT_NEAR(s, 0x4000, 0x400);                            // (0xc0 - 0x80) << 8
+    EXPECT_EQ(voice.prepare(image.data(), image.size()), sound);  // kept, not decoded again
 }
 
 // ---------------------------------------------------------- the SDL player
@@ -248,7 +248,7 @@ TEST(SdlSoundPlayer, SilentWithoutADeviceAndDeafAfterShutdown)
         player.playOnce(image.data(), image.size());
         player.shutdown();
         EXPECT_FALSE(player.deviceOpen());
-        player.playLoop(image.data(), image.size());   // ignored from now on
+        player.playLoop(image.data(), image.size());  // ignored from now on
         EXPECT_FALSE(player.deviceOpen());
         EXPECT_FALSE(player.playing());
         player.shutdown();
@@ -314,10 +314,10 @@ protected:
     // Sends a left click; returns whether a button looked pressed in between.
     bool clickWith(QWidget* widget, QPoint at = QPoint(5, 5))
     {
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
         auto* button = qobject_cast<QAbstractButton*>(widget);
         const bool down = button != nullptr && button->isDown();
@@ -344,7 +344,7 @@ TEST_F(QtBackend, PresentIsOnScreenWhenItReturns)
     for (std::uint32_t seed : {7u, 99u}) {
         const Surface picture = pattern(320, 360, seed);
         form->present(picture);
-        EXPECT_TRUE(shows(boardOnScreen(), picture)) << "seed " << seed;   // no event handled in between
+        EXPECT_TRUE(shows(boardOnScreen(), picture)) << "seed " << seed;  // no event handled in between
         EXPECT_TRUE(shows(form->lastPresented(), picture));
     }
     // A smaller picture covers only its own part of the board.
@@ -361,7 +361,7 @@ TEST_F(QtBackend, OnlyARealPaintRunsThePaintHandler)
     int paints = 0;
     form->onPaint = [&] {
         ++paints;
-        form->present(picture);   // the game's paint handler presents
+        form->present(picture);  // the game's paint handler presents
     };
     showWindow();
     pump(20);
@@ -392,7 +392,7 @@ TEST_F(QtBackend, DisabledWindowTakesNoInputAndDoesNotGrey)
     for (bool enabled : {false, true}) {
         SCOPED_TRACE(enabled ? "enabled" : "disabled");
         form->setEnabled(enabled);
-        EXPECT_EQ(clickWith(widgetOf(button)), enabled);   // dropped before the button sees it
+        EXPECT_EQ(clickWith(widgetOf(button)), enabled);  // dropped before the button sees it
         widgetOf(button)->click();
         actionOf(item)->trigger();
         clickWith(form->board(), QPoint(20, 20));
@@ -420,14 +420,14 @@ TEST_F(QtBackend, ButtonClicksNeedItShownEnabledAndInSight)
     EXPECT_EQ(widgetOf(button)->iconSize(), QSize(48, 31));
 
     widgetOf(button)->click();
-    EXPECT_EQ(clicks, 0);   // parked below the board
+    EXPECT_EQ(clicks, 0);  // parked below the board
     button.setTop(296);
     EXPECT_EQ(widgetOf(button)->pos(), QPoint(252, 296));
     widgetOf(button)->click();
     EXPECT_EQ(clicks, 1);
 
     button.setEnabled(false);
-    EXPECT_FALSE(widgetOf(button)->isEnabled());   // a disabled button looks disabled
+    EXPECT_FALSE(widgetOf(button)->isEnabled());  // a disabled button looks disabled
     widgetOf(button)->click();
     button.setEnabled(true);
     button.setVisible(false);
@@ -457,7 +457,7 @@ TEST_F(QtBackend, MenuBarKeepsTheGameLayout)
 
     EXPECT_TRUE(separator->action()->isSeparator());
     EXPECT_NE(n1->action()->menu(), nullptr);
-    EXPECT_FALSE(n1->action()->isEnabled());   // greyed like any disabled item
+    EXPECT_FALSE(n1->action()->isEnabled());  // greyed like any disabled item
     QMenuBar* menuBar = form->window()->menuBar();
     const QRect first = menuBar->actionGeometry(n1->action());
     int right = first.right();
@@ -475,7 +475,7 @@ TEST_F(QtBackend, MenuBarKeepsTheGameLayout)
     EXPECT_LE(last.right(), menuBar->width());
 
     n2->action()->trigger();
-    EXPECT_EQ(practice, 0);   // under a disabled item
+    EXPECT_EQ(practice, 0);  // under a disabled item
     n1->setEnabled(true);
     n2->action()->trigger();
     n20->action()->trigger();
@@ -542,9 +542,9 @@ TEST(QtClose, PlayerCloseNeedsSystemMenuAndEnabledWindow)
         EXPECT_EQ(app.terminated(), c.closes);
         EXPECT_EQ(form.window()->isVisible(), !c.closes);
         if (c.closes) {
-            EXPECT_FALSE(terminatedInHandler);   // the game's handler runs first
+            EXPECT_FALSE(terminatedInHandler);  // the game's handler runs first
             EXPECT_TRUE(app.sdlSound().isShutDown());
-            app.waitForEvents(platform::kForever);   // returns at once
+            app.waitForEvents(platform::kForever);  // returns at once
             app.terminate();
             EXPECT_EQ(closes, 1);
         }
@@ -559,7 +559,7 @@ TEST_F(QtBackend, EndSignalClosesFromTheEventLoop)
     form->setEnabled(false);
     showWindow();
     std::raise(SIGTERM);
-    EXPECT_EQ(closes, 0);   // not from inside the signal handler
+    EXPECT_EQ(closes, 0);  // not from inside the signal handler
     pump(500);
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(app->terminated());
@@ -573,7 +573,7 @@ TEST_F(QtBackend, RunReturnsOnceNestedWaitsUnwind)
     waiter.onTimer = [&] {
         waiter.setEnabled(false);
         while (!app->terminated())
-            app->waitForEvents(platform::kForever);   // a wait of the game
+            app->waitForEvents(platform::kForever);  // a wait of the game
         unwound = true;
     };
     ender.onTimer = [&] { app->terminate(); };
@@ -601,7 +601,7 @@ TEST_F(QtBackend, EnablingARunningTimerKeepsItsSchedule)
     while (tick < 0)
         app->waitForEvents(platform::kForever);
     EXPECT_GE(tick, start + 200);
-    EXPECT_LT(tick, again + 200);   // a restart could not tick before this
+    EXPECT_LT(tick, again + 200);  // a restart could not tick before this
 }
 
 TEST_F(QtBackend, TimerNeverFiresInsideItsHandlerNorInABurst)
@@ -614,7 +614,7 @@ TEST_F(QtBackend, TimerNeverFiresInsideItsHandlerNorInABurst)
         deepest = std::max(deepest, ++depth);
         if (first) {
             first = false;
-            pump(150);   // seven ticks fall due meanwhile
+            pump(150);  // seven ticks fall due meanwhile
         }
         --depth;
     };
@@ -625,7 +625,7 @@ TEST_F(QtBackend, TimerNeverFiresInsideItsHandlerNorInABurst)
     EXPECT_EQ(deepest, 1);
     ticks = 0;
     pump(15);
-    EXPECT_LE(ticks, 1);   // the missed ones do not come all at once
+    EXPECT_LE(ticks, 1);  // the missed ones do not come all at once
 }
 
 TEST_F(QtBackend, WaitingRestsTheProcessorUntilTheDeadline)
@@ -676,7 +676,7 @@ TEST_F(QtBackend, ErrorAddsTheFullStopAndNeedsNoBoxOffscreen)
     app->setTitle("ピコタム");
     EXPECT_FALSE(QtApplication::errorBoxShown());
     testing::internal::CaptureStderr();
-    app->showError("ﾌｧｲﾙ borg3.bmp は開けません");   // would block here with a box
+    app->showError("ﾌｧｲﾙ borg3.bmp は開けません");  // would block here with a box
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ﾌｧｲﾙ borg3.bmp は開けません.\n");
 }
 

@@ -10,7 +10,7 @@ namespace platform::headless {
 void HeadlessTimer::setEnabled(bool on)
 {
     if (on == enabled_)
-        return;   // a running timer keeps its schedule
+        return;  // a running timer keeps its schedule
     enabled_ = on;
     if (on) {
         due_ = app_.now() + interval_;
@@ -98,7 +98,7 @@ void HeadlessSound::stop(const std::uint8_t* image)
 
 // --- application -----------------------------------------------------------
 
-HeadlessApplication::HeadlessApplication() : form_(*this), sound_(*this) {}
+HeadlessApplication::HeadlessApplication() : form_(*this), sound_(*this) { }
 
 HeadlessApplication::~HeadlessApplication() = default;
 
@@ -224,7 +224,7 @@ void HeadlessApplication::closeMainForm(bool byPlayer)
     (void)byPlayer;
     if (terminated_)
         return;
-    sound_.shutdown();   // the voice stops before the game lets go of its sounds
+    sound_.shutdown();  // the voice stops before the game lets go of its sounds
     if (form_.onClose)
         form_.onClose();
     terminated_ = true;
@@ -258,7 +258,7 @@ void HeadlessApplication::fire(HeadlessTimer& timer)
 {
     Millis next = timer.due_ + timer.interval_;
     if (next <= now_)
-        next = now_ + timer.interval_;   // late: one tick, no burst
+        next = now_ + timer.interval_;  // late: one tick, no burst
     timer.due_ = next;
     timer.seq_ = nextSeq();
     ++timer.ticks_;
@@ -294,8 +294,7 @@ bool HeadlessApplication::dispatchOneDue()
 
 void HeadlessApplication::processEvents()
 {
-    while (dispatchOneDue()) {
-    }
+    while (dispatchOneDue()) { }
 }
 
 void HeadlessApplication::waitForEvents(Millis deadline)

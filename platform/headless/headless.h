@@ -31,7 +31,7 @@ class HeadlessApplication;
 
 class HeadlessTimer final : public Timer {
 public:
-    HeadlessTimer(HeadlessApplication& app, int interval) : app_(app), interval_(interval) {}
+    HeadlessTimer(HeadlessApplication& app, int interval) : app_(app), interval_(interval) { }
     void setEnabled(bool on) override;
     bool enabled() const override { return enabled_; }
     int interval() const override { return interval_; }
@@ -52,7 +52,8 @@ private:
 
 class HeadlessButton final : public Button {
 public:
-    HeadlessButton(int left, int top, int width, int height) : left_(left), top_(top), width_(width), height_(height) {}
+    HeadlessButton(int left, int top, int width, int height)
+        : left_(left), top_(top), width_(width), height_(height) { }
     void setVisible(bool on) override { visible_ = on; }
     bool visible() const override { return visible_; }
     void setEnabled(bool on) override { enabled_ = on; }
@@ -62,10 +63,7 @@ public:
     int left() const override { return left_; }
     int width() const { return width_; }
     int height() const { return height_; }
-    bool contains(int x, int y) const
-    {
-        return x >= left_ && x < left_ + width_ && y >= top_ && y < top_ + height_;
-    }
+    bool contains(int x, int y) const { return x >= left_ && x < left_ + width_ && y >= top_ && y < top_ + height_; }
     Surface glyph;
     Pixel transparent = 0;
 
@@ -77,7 +75,7 @@ private:
 
 class HeadlessMenuItem final : public MenuItem {
 public:
-    HeadlessMenuItem(MenuItem* parent, std::string caption) : parent_(parent), caption_(std::move(caption)) {}
+    HeadlessMenuItem(MenuItem* parent, std::string caption) : parent_(parent), caption_(std::move(caption)) { }
     void setEnabled(bool on) override { enabled_ = on; }
     bool enabled() const override { return enabled_; }
     const std::string& caption() const override { return caption_; }
@@ -92,11 +90,15 @@ private:
 
 class HeadlessForm final : public Form {
 public:
-    explicit HeadlessForm(HeadlessApplication& app) : app_(app) {}
+    explicit HeadlessForm(HeadlessApplication& app) : app_(app) { }
 
     void setCaption(const std::string& caption) override { caption_ = caption; }
     void setIcon(const Surface& icon) override { icon_ = icon; }
-    void setClientSize(int width, int height) override { clientWidth_ = width; clientHeight_ = height; }
+    void setClientSize(int width, int height) override
+    {
+        clientWidth_ = width;
+        clientHeight_ = height;
+    }
     void setBorderIcons(BorderIcons icons) override { icons_ = icons; }
     BorderIcons borderIcons() const override { return icons_; }
     void setEnabled(bool on) override { enabled_ = on; }
@@ -150,7 +152,7 @@ private:
 
 class HeadlessSound final : public SoundPlayer {
 public:
-    explicit HeadlessSound(HeadlessApplication& app) : app_(app) {}
+    explicit HeadlessSound(HeadlessApplication& app) : app_(app) { }
     enum class Kind { Once, Loop, Stop };
     struct Request {
         Millis at;
@@ -161,7 +163,11 @@ public:
     void playOnce(const std::uint8_t* image, std::size_t size) override;
     void playLoop(const std::uint8_t* image, std::size_t size) override;
     void stop(const std::uint8_t* image) override;
-    void shutdown() override { shut_ = true; current_.reset(); }
+    void shutdown() override
+    {
+        shut_ = true;
+        current_.reset();
+    }
 
     // Every request, also the ones that changed nothing.
     const std::vector<Request>& requests() const { return requests_; }

@@ -48,12 +48,12 @@ bool endPipeClaimed = false;
 bool catchEndRequests()
 {
     if (endPipe[0] >= 0)
-        return true;   // caught already
+        return true;  // caught already
     if (::pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         endPipe[0] = endPipe[1] = -1;
         return false;
     }
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = &onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -67,8 +67,7 @@ bool catchEndRequests()
 class SplashWindow : public QWidget {
 public:
     explicit SplashWindow(const QImage& picture)
-        : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-          picture_(picture)
+        : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), picture_(picture)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedSize(picture_.size().expandedTo(QSize(1, 1)));
@@ -101,8 +100,7 @@ bool quietPlatform()
 }  // namespace
 
 QtApplication::QtApplication(int& argc, char** argv)
-    : qapp_((catchEndRequests(), makeQApplication(argc, argv))),
-      form_(std::make_unique<QtForm>()),
+    : qapp_((catchEndRequests(), makeQApplication(argc, argv))), form_(std::make_unique<QtForm>()),
       origin_(std::chrono::steady_clock::now())
 {
     // The program ends through the main window's close path, not because
@@ -128,13 +126,12 @@ QtApplication::~QtApplication()
 void QtApplication::installEndRequestHandlers()
 {
     if (endPipeClaimed || !catchEndRequests())
-        return;   // another application object has them, or no pipe
+        return;  // another application object has them, or no pipe
     endPipeClaimed = true;
     endRequests_ = std::make_unique<QSocketNotifier>(endPipe[0], QSocketNotifier::Read);
     QObject::connect(endRequests_.get(), &QSocketNotifier::activated, endRequests_.get(), [this] {
         char bytes[64];
-        while (::read(endPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(endPipe[0], bytes, sizeof bytes) > 0) { }
         terminate();
     });
     // A request that came during start-up is read once the events run.
@@ -231,10 +228,7 @@ void QtApplication::waitForEvents(Millis deadline)
     wakeUp_.stop();
 }
 
-void QtApplication::terminate()
-{
-    form_->requestClose(true);
-}
+void QtApplication::terminate() { form_->requestClose(true); }
 
 void QtApplication::ended()
 {
@@ -250,10 +244,7 @@ void QtApplication::ended()
     QCoreApplication::exit(0);
 }
 
-bool QtApplication::errorBoxShown()
-{
-    return !quietPlatform() && qEnvironmentVariableIsEmpty("PICOTAM_NO_ERROR_BOX");
-}
+bool QtApplication::errorBoxShown() { return !quietPlatform() && qEnvironmentVariableIsEmpty("PICOTAM_NO_ERROR_BOX"); }
 
 void QtApplication::showError(const std::string& message)
 {

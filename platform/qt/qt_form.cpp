@@ -36,7 +36,7 @@ namespace {
 // --------------------------------------------------------- start-up report
 
 using StartupClock = std::chrono::steady_clock;
-const StartupClock::time_point loadedAt = StartupClock::now();   // static initialization
+const StartupClock::time_point loadedAt = StartupClock::now();  // static initialization
 
 bool envIsOne(const char* name)
 {
@@ -49,7 +49,7 @@ bool reportFirstPaint() { return envIsOne("PICOTAM_REPORT_FIRST_PAINT"); }
 struct StartupPhase {
     const char* name;
     StartupClock::time_point at;
-    long pageFaults;   // minor page faults of the process so far
+    long pageFaults;  // minor page faults of the process so far
 };
 
 std::vector<StartupPhase>& startupPhases()
@@ -77,14 +77,12 @@ double processStartToLoadMs()
     std::istringstream fields(stat.substr(close + 2));
     std::string field;
     // Fields from the state (3rd) on; the start time is the 22nd.
-    for (int i = 3; i <= 22 && (fields >> field); ++i) {
-    }
+    for (int i = 3; i <= 22 && (fields >> field); ++i) { }
     timespec boot{};
     clock_gettime(CLOCK_BOOTTIME, &boot);
     const double startedMs = std::stod(field) * 1000.0 / double(sysconf(_SC_CLK_TCK));
     const double bootNowMs = double(boot.tv_sec) * 1000.0 + double(boot.tv_nsec) / 1e6;
-    const double sinceLoadMs =
-        std::chrono::duration<double, std::milli>(StartupClock::now() - loadedAt).count();
+    const double sinceLoadMs = std::chrono::duration<double, std::milli>(StartupClock::now() - loadedAt).count();
     return bootNowMs - sinceLoadMs - startedMs;
 }
 
@@ -117,7 +115,7 @@ constexpr int kFillerWidth = 8;
 
 class MenuBarStyle : public QProxyStyle {
 public:
-    MenuBarStyle() : QProxyStyle(QApplication::style()->name()) {}
+    MenuBarStyle() : QProxyStyle(QApplication::style()->name()) { }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override
@@ -159,16 +157,14 @@ bool isPlayerInput(QEvent::Type type)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
+    case QEvent::TabletRelease: return true;
+    default: return false;
     }
 }
 
 class MainWindow : public QMainWindow {
 public:
-    explicit MainWindow(QtForm& form) : form_(form) {}
+    explicit MainWindow(QtForm& form) : form_(form) { }
 
 protected:
     void closeEvent(QCloseEvent* event) override { event->setAccepted(form_.requestClose(false)); }
@@ -179,10 +175,7 @@ private:
 
 class Board : public QWidget {
 public:
-    Board(QtForm& form, QWidget* parent) : QWidget(parent), form_(form)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+    Board(QtForm& form, QWidget* parent) : QWidget(parent), form_(form) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -227,7 +220,8 @@ private:
         if (envIsOne("PICOTAM_EXIT_AFTER_FIRST_PAINT")) {
             // After the paint, the way an end request goes.
             QtForm* form = &form_;
-            QMetaObject::invokeMethod(this, [form] { form->requestClose(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [form] { form->requestClose(true); }, Qt::QueuedConnection);
         }
     }
 
@@ -343,7 +337,7 @@ void QtTimer::setEnabled(bool on)
 {
     if (!on)
         timer_.stop();
-    else if (!timer_.isActive())   // a running timer keeps its schedule
+    else if (!timer_.isActive())  // a running timer keeps its schedule
         timer_.start();
 }
 
@@ -365,7 +359,7 @@ void QtTimer::tick()
 // widget sees it: nothing looks pressed and nothing greys.
 class QtForm::InputGate : public QObject {
 public:
-    explicit InputGate(QtForm& form) : form_(form) {}
+    explicit InputGate(QtForm& form) : form_(form) { }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -400,15 +394,9 @@ QtForm::~QtForm()
     buttons_.clear();
 }
 
-void QtForm::setCaption(const std::string& caption)
-{
-    window_->setWindowTitle(QString::fromStdString(caption));
-}
+void QtForm::setCaption(const std::string& caption) { window_->setWindowTitle(QString::fromStdString(caption)); }
 
-void QtForm::setIcon(const Surface& icon)
-{
-    window_->setWindowIcon(QIcon(QPixmap::fromImage(toQImage(icon))));
-}
+void QtForm::setIcon(const Surface& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(toQImage(icon)))); }
 
 void QtForm::setClientSize(int width, int height)
 {
@@ -462,7 +450,7 @@ void QtForm::present(const Surface& picture)
             dst[x] = 0xff000000u | src[x];
     }
     if (painting_ || presenting_)
-        return;   // the paint under way draws the new picture
+        return;  // the paint under way draws the new picture
     presenting_ = true;
     board_->repaint();
     presenting_ = false;
@@ -482,8 +470,7 @@ void QtForm::boardPainting()
     onPaint();
 }
 
-Button& QtForm::addButton(int left, int top, int width, int height, const Surface& glyph,
-                          Pixel transparent)
+Button& QtForm::addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent)
 {
     auto* widget = new QPushButton(board_);
     widget->setGeometry(left, top, width, height);
@@ -506,8 +493,7 @@ MenuItem& QtForm::addMenuItem(MenuItem* parent, const std::string& caption)
     QAction* action = nullptr;
     if (up == nullptr) {
         QMenuBar* bar = window_->menuBar();
-        action = separator ? bar->addSeparator()
-                           : bar->addAction(QString::fromStdString(caption));
+        action = separator ? bar->addSeparator() : bar->addAction(QString::fromStdString(caption));
     } else {
         QMenu* menu = up->dropDown();
         action = separator ? menu->addSeparator() : menu->addAction(QString::fromStdString(caption));

@@ -115,8 +115,7 @@ public:
     bool enabled() const override { return enabled_; }
     void setHandCursor() override;
     void present(const Surface& picture) override;
-    Button& addButton(int left, int top, int width, int height, const Surface& glyph,
-                      Pixel transparent) override;
+    Button& addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent) override;
     MenuItem& addMenuItem(MenuItem* parent, const std::string& caption) override;
     Timer& addTimer(int intervalMs) override;
 

@@ -11,10 +11,7 @@ constexpr Uint16 kDeviceFrames = 512;
 
 SdlSoundPlayer::SdlSoundPlayer() = default;
 
-SdlSoundPlayer::~SdlSoundPlayer()
-{
-    shutdown();
-}
+SdlSoundPlayer::~SdlSoundPlayer() { shutdown(); }
 
 bool SdlSoundPlayer::ensureOpen()
 {
@@ -71,15 +68,9 @@ void SdlSoundPlayer::play(const std::uint8_t* image, std::size_t size, bool loop
     SDL_UnlockAudioDevice(device_);
 }
 
-void SdlSoundPlayer::playOnce(const std::uint8_t* image, std::size_t size)
-{
-    play(image, size, false);
-}
+void SdlSoundPlayer::playOnce(const std::uint8_t* image, std::size_t size) { play(image, size, false); }
 
-void SdlSoundPlayer::playLoop(const std::uint8_t* image, std::size_t size)
-{
-    play(image, size, true);
-}
+void SdlSoundPlayer::playLoop(const std::uint8_t* image, std::size_t size) { play(image, size, true); }
 
 void SdlSoundPlayer::stop(const std::uint8_t* image)
 {
@@ -107,7 +98,7 @@ void SdlSoundPlayer::shutdown()
     shutDown_ = true;
     if (device_ != 0) {
         SDL_PauseAudioDevice(device_, 1);
-        SDL_CloseAudioDevice(device_);   // joins the audio thread
+        SDL_CloseAudioDevice(device_);  // joins the audio thread
         device_ = 0;
     }
     if (subsystemUp_) {

@@ -9,8 +9,8 @@
 
 namespace {
 
-using platform::Millis;
 using picotam::TForm1;
+using platform::Millis;
 
 struct Point {
     int x, y;
@@ -18,23 +18,23 @@ struct Point {
 
 // A point inside each mini-game's press area (row 0 unused).
 constexpr Point kInside[7] = {{0, 0}, {160, 120}, {60, 160}, {150, 180}, {40, 320}, {160, 90}, {160, 120}};
-void (TForm1::*const kPractice[7])() = {nullptr,           &TForm1::N2Click, &TForm1::N3Click, &TForm1::N4Click,
+void (TForm1::*const kPractice[7])() = {nullptr,          &TForm1::N2Click, &TForm1::N3Click, &TForm1::N4Click,
                                         &TForm1::N5Click, &TForm1::N6Click, &TForm1::N7Click};
 
 constexpr Millis kStartClick = 0;
-constexpr Millis kStrike = 1100;   // the meter runs from 1000 on
-constexpr Millis kStage = 2350;    // the stage of a hammer-entered game: flight 250 ms, pause 1000 ms
+constexpr Millis kStrike = 1100;  // the meter runs from 1000 on
+constexpr Millis kStage = 2350;   // the stage of a hammer-entered game: flight 250 ms, pause 1000 ms
 
 struct Moment {
     const char* name;
-    int face = -1;           // strike onto this face (hammer entry); -1 no strike
-    int practice = 0;        // enter this game from the practice menu at 100 ms
-    Millis pressAt = -1;     // press inside the current game's area then
-    int game = 0;            // whose area
+    int face = -1;        // strike onto this face (hammer entry); -1 no strike
+    int practice = 0;     // enter this game from the practice menu at 100 ms
+    Millis pressAt = -1;  // press inside the current game's area then
+    int game = 0;         // whose area
     Millis requestAt = 0;
-    bool playerMayClose = true;   // else the close is refused and an end request follows
-    int mode = 1;            // the mode at the request
-    bool inWait = true;      // a wait is under way at the request
+    bool playerMayClose = true;  // else the close is refused and an end request follows
+    int mode = 1;                // the mode at the request
+    bool inWait = true;          // a wait is under way at the request
 };
 
 void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
@@ -56,10 +56,10 @@ std::vector<Moment> moments()
         {"puck flight", 0, 0, -1, 0, kStrike + 120, true, 1, true},
         {"miss pause", 0, 0, -1, 0, kStrike + 700, true, 1, true},
     };
-    static const char* const hammerNames[7] = {"", "hammer ring", "hammer hands", "hammer reel",
-                                               "hammer plane", "hammer cards", "hammer dice"};
-    static const char* const practiceNames[7] = {"", "practice ring", "practice hands", "practice reel",
-                                                 "practice plane", "practice cards", "practice dice"};
+    static const char* const hammerNames[7] = {
+        "", "hammer ring", "hammer hands", "hammer reel", "hammer plane", "hammer cards", "hammer dice"};
+    static const char* const practiceNames[7] = {
+        "", "practice ring", "practice hands", "practice reel", "practice plane", "practice cards", "practice dice"};
     m.push_back({"hammer stage wait", 1, 0, -1, 0, kStage + 300, false, 11, true});
     for (int n = 1; n <= 6; ++n) {
         // The animation started by a press: the window is locked, and in the
@@ -71,7 +71,7 @@ std::vector<Moment> moments()
     return m;
 }
 
-class CloseAtAnyMoment : public testsupport::GameTest, public ::testing::WithParamInterface<Moment> {};
+class CloseAtAnyMoment : public testsupport::GameTest, public ::testing::WithParamInterface<Moment> { };
 
 TEST_P(CloseAtAnyMoment, EndsCleanly)
 {
@@ -106,7 +106,7 @@ TEST_P(CloseAtAnyMoment, EndsCleanly)
                 deal.push_back(f);
         app.scriptRandom(picotam::DrawDeal, deal);
         app.clickAt(kStartClick, *form->BitBtn1);
-        app.at(kStrike, [&] { form->dat[8] = 1; });   // full power: slot 1
+        app.at(kStrike, [&] { form->dat[8] = 1; });  // full power: slot 1
         app.clickAt(kStrike, *form->BitBtn2);
     } else if (m.practice == 0) {
         app.clickAt(kStartClick, *form->BitBtn1);
@@ -130,11 +130,11 @@ TEST_P(CloseAtAnyMoment, EndsCleanly)
     if (!m.playerMayClose) {
         app.at(m.requestAt + 1, [&] {
             refused = !app.terminated() && app.droppedInputs() == droppedBefore + 1;
-            app.terminate();   // SIGINT or SIGTERM on the real backend
+            app.terminate();  // SIGINT or SIGTERM on the real backend
         });
     }
     Millis endedAt = -1;
-    app.at(m.requestAt + 2, [&] { endedAt = app.now(); });   // never runs: the program has ended
+    app.at(m.requestAt + 2, [&] { endedAt = app.now(); });  // never runs: the program has ended
 
     EXPECT_NO_THROW(app.runUntil(m.requestAt + 600000));
 
@@ -149,9 +149,9 @@ TEST_P(CloseAtAnyMoment, EndsCleanly)
     EXPECT_TRUE(silentAtClose) << "the sound was still on when the pictures were released";
     EXPECT_EQ(window().presentCount(), presentsAtClose) << "something was drawn after the close";
     EXPECT_EQ(app.headlessSound().requests().size(), soundsAtClose);
-    for (const platform::Surface* s : {&form->screen, &form->borg0, &form->borg00, &form->borg1, &form->borg2,
-                                       &form->borg3, &form->borg33, &form->borg4, &form->borg5, &form->seg,
-                                       &form->wk}) {
+    for (const platform::Surface* s :
+         {&form->screen, &form->borg0, &form->borg00, &form->borg1, &form->borg2, &form->borg3, &form->borg33,
+          &form->borg4, &form->borg5, &form->seg, &form->wk}) {
         EXPECT_EQ(s->width(), 0);
         EXPECT_EQ(s->height(), 0);
     }

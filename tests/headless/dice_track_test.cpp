@@ -22,9 +22,17 @@ constexpr Rect kGoalPlace{20, 41, 100, 81};
 // Track fields 1..11, down the right, along the bottom, up the left.
 constexpr Rect kField[12] = {
     {},
-    {260, 81, 300, 121},  {260, 121, 300, 161}, {260, 161, 300, 201}, {220, 161, 260, 201},
-    {180, 161, 220, 201}, {140, 161, 180, 201}, {100, 161, 140, 201}, {60, 161, 100, 201},
-    {20, 161, 60, 201},   {20, 121, 60, 161},   {20, 81, 60, 121},
+    {260, 81, 300, 121},
+    {260, 121, 300, 161},
+    {260, 161, 300, 201},
+    {220, 161, 260, 201},
+    {180, 161, 220, 201},
+    {140, 161, 180, 201},
+    {100, 161, 140, 201},
+    {60, 161, 100, 201},
+    {20, 161, 60, 201},
+    {20, 121, 60, 161},
+    {20, 81, 60, 121},
 };
 constexpr Rect kPlain{40, 360, 80, 400};
 constexpr Rect kGoalPicture{320, 360, 400, 400};
@@ -150,9 +158,8 @@ TEST_F(DiceTrackTest, PrizeFaceOnTheFieldScoresWithItsSound)
         int face, before, after;
         Sound sound;
     } cases[] = {
-        {0, 200, 210, Sound::Win},  {1, 200, 250, Sound::Win},  {2, 200, 290, Sound::Win},
-        {3, 200, 190, Sound::Lose}, {4, 200, 150, Sound::Lose}, {5, 200, 110, Sound::Lose},
-        {5, 50, -40, Sound::Lose},  {0, -10, 0, Sound::Win},
+        {0, 200, 210, Sound::Win},  {1, 200, 250, Sound::Win},  {2, 200, 290, Sound::Win}, {3, 200, 190, Sound::Lose},
+        {4, 200, 150, Sound::Lose}, {5, 200, 110, Sound::Lose}, {5, 50, -40, Sound::Lose}, {0, -10, 0, Sound::Win},
     };
     form->N7Click();
     int field = 0;
@@ -161,7 +168,7 @@ TEST_F(DiceTrackTest, PrizeFaceOnTheFieldScoresWithItsSound)
         ++field;
         form->point = c.before;
         const std::size_t from = requestCount();
-        roll(0, c.face);   // one field on
+        roll(0, c.face);  // one field on
         EXPECT_EQ(form->koma, field);
         EXPECT_EQ(form->point, c.after);
         EXPECT_EQ(lastSound(), sound(c.sound));
@@ -180,8 +187,8 @@ TEST_F(DiceTrackTest, FromFieldElevenAnyRollEndsAtTheGoalWithoutAPrize)
         SCOPED_TRACE(testing::Message() << "roll of " << v);
         form->point = 200;
         form->N7Click();
-        roll(5, 0);   // field 6, +10
-        roll(4, 1);   // field 11, +50: a roll that ends there still scores
+        roll(5, 0);  // field 6, +10
+        roll(4, 1);  // field 11, +50: a roll that ends there still scores
         ASSERT_EQ(form->koma, 11);
         EXPECT_EQ(form->point, 260);
         EXPECT_TRUE(holds(form->screen, kField[11], form->borg1, facePicture(1)));
@@ -205,12 +212,12 @@ TEST_F(DiceTrackTest, FromFieldElevenAnyRollEndsAtTheGoalWithoutAPrize)
 TEST_F(DiceTrackTest, FromFieldNineARollOfFiveReachesTheGoalAndTheStageStays)
 {
     form->N7Click();
-    roll(5, 0);   // field 6
-    roll(2, 3);   // field 9
+    roll(5, 0);  // field 6
+    roll(2, 3);  // field 9
     ASSERT_EQ(form->koma, 9);
     const int point = form->point;
     const std::size_t from = requestCount();
-    roll(5, 4);   // three steps, three left over: the face must not be drawn
+    roll(5, 4);  // three steps, three left over: the face must not be drawn
     EXPECT_EQ(form->koma, 12);
     EXPECT_EQ(form->mode, 1);
     EXPECT_EQ(form->point, point);
@@ -237,7 +244,7 @@ TEST_F(DiceTrackTest, FromFieldNineARollOfFiveReachesTheGoalAndTheStageStays)
 TEST_F(DiceTrackTest, WindowTakesNoPressOrMenuCommandDuringARoll)
 {
     form->N7Click();
-    scriptRoll(1, 0);   // two steps, +10
+    scriptRoll(1, 0);  // two steps, +10
     const Millis t = 1000;
     app.pressAt(t, 160, 120);
     app.pressAt(t + 50, 160, 120);
@@ -255,10 +262,10 @@ TEST_F(DiceTrackTest, WindowTakesNoPressOrMenuCommandDuringARoll)
 
 TEST_F(DiceTrackTest, HammerLandingPlaysToTheGoalAndStartsTheNextSpin)
 {
-    constexpr Millis kRoll = 5000;   // a six-step roll takes under 4 s
+    constexpr Millis kRoll = 5000;  // a six-step roll takes under 4 s
     strikeInto(6);
-    scriptRoll(5, 1);   // field 6, +50
-    scriptRoll(5);      // six more: the goal
+    scriptRoll(5, 1);  // field 6, +50
+    scriptRoll(5);     // six more: the goal
     app.at(kStageUp - 1, [&] {
         EXPECT_EQ(form->mode, 16);
         EXPECT_EQ(form->koma, 0);

@@ -18,7 +18,8 @@ std::vector<int> digitsShown(const platform::Surface& s, const platform::Surface
         int found = -1;
         for (int row = 0; row < 2 && found < 0; ++row)
             for (int d = 0; d <= 9 && found < 0; ++d)
-                if (testsupport::holds(s, Rect{x, top, x + 12, top + 20}, seg, Rect{12 * d, 20 * row, 12 * d + 12, 20 * row + 20}))
+                if (testsupport::holds(s, Rect{x, top, x + 12, top + 20}, seg,
+                                       Rect{12 * d, 20 * row, 12 * d + 12, 20 * row + 20}))
                     found = d + 10 * row;
         digits.push_back(found);
     }
@@ -33,7 +34,7 @@ TEST_F(GameTest, ScoreShowsSixDigitsClampedWithNegativesInTheBottomRow)
     start();
     const struct {
         int value;
-        std::vector<int> shown;   // +10: a bottom-row (negative) glyph
+        std::vector<int> shown;  // +10: a bottom-row (negative) glyph
     } cases[] = {
         {200, {0, 0, 0, 2, 0, 0}},
         {0, {0, 0, 0, 0, 0, 0}},
@@ -60,7 +61,8 @@ TEST_F(GameTest, HitCountShowsTwoDigitsClamped)
     const struct {
         int value;
         std::vector<int> shown;
-    } cases[] = {{7, {0, 7}}, {0, {0, 0}}, {100, {9, 9}}, {12345, {9, 9}}, {-5, {10, 15}}, {-100, {19, 19}}, {42, {4, 2}}};
+    } cases[] = {{7, {0, 7}},    {0, {0, 0}},      {100, {9, 9}}, {12345, {9, 9}},
+                 {-5, {10, 15}}, {-100, {19, 19}}, {42, {4, 2}}};
     for (const auto& c : cases) {
         form->ktset(c.value);
         EXPECT_EQ(digitsShown(shown(), form->seg, kHitPlaces, 61), c.shown) << c.value;

@@ -24,7 +24,7 @@ Rect puckCell(int y) { return {193, y, 233, y + 40}; }
 const Rect kMeter{260, 237, 300, 277};
 const Rect kPuck{280, 0, 320, 40};
 const Rect kHitsWindow{269, 61, 295, 81};
-const Rect kStageStrip{0, 40, 320, 60};   // no high-low picture lies here
+const Rect kStageStrip{0, 40, 320, 60};  // no high-low picture lies here
 
 Rect glyph(int digit, bool negative)
 {
@@ -112,10 +112,12 @@ protected:
         platform::Surface board = form->borg0;
         const auto score6 = digitsOf(score < 0 ? -score : score, 6, false);
         for (int i = 0; i < 6; ++i)
-            platform::blit(board, Rect{119 + 14 * i, 11, 131 + 14 * i, 31}, form->seg, glyph(score6[std::size_t(i)], score < 0));
+            platform::blit(board, Rect{119 + 14 * i, 11, 131 + 14 * i, 31}, form->seg,
+                           glyph(score6[std::size_t(i)], score < 0));
         const auto hits2 = digitsOf(hits, 2, false);
         for (int i = 0; i < 2; ++i)
-            platform::blit(board, Rect{269 + 14 * i, 61, 281 + 14 * i, 81}, form->seg, glyph(hits2[std::size_t(i)], false));
+            platform::blit(board, Rect{269 + 14 * i, 61, 281 + 14 * i, 81}, form->seg,
+                           glyph(hits2[std::size_t(i)], false));
         return board;
     }
     HeadlessTimer& timer(platform::Timer* t) { return static_cast<HeadlessTimer&>(*t); }
@@ -125,19 +127,19 @@ protected:
 
 struct Flight {
     const char* name;
-    Millis afterSpinStop;    // when the hit button is clicked
-    int power;               // the meter frame it strikes with
+    Millis afterSpinStop;  // when the hit button is clicked
+    int power;             // the meter frame it strikes with
     std::array<int, 5> tops;
     int restTop;
 };
 
-class PuckFlight : public HammerTest, public ::testing::WithParamInterface<Flight> {};
+class PuckFlight : public HammerTest, public ::testing::WithParamInterface<Flight> { };
 
 TEST_P(PuckFlight, ClimbsInFiveStepsThenRestsLevelWithTheLitSlot)
 {
     const Flight& c = GetParam();
     const int slot = 7 - c.power;
-    form->dat[8] = 4;   // left over from an earlier turn: the spin stop resets it
+    form->dat[8] = 4;  // left over from an earlier turn: the spin stop resets it
     startGame(missAt(slot));
     const Millis stop = runToMeter();
     ASSERT_EQ(stop, kSpinStop);
@@ -164,17 +166,17 @@ TEST_P(PuckFlight, ClimbsInFiveStepsThenRestsLevelWithTheLitSlot)
     EXPECT_EQ(form->point, 150);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryPower, PuckFlight,
-    ::testing::Values(Flight{"Frame1", 75, 1, {276, 258, 246, 240, 234}, 254},
-                      Flight{"Frame2", 125, 2, {264, 234, 214, 204, 194}, 214},
-                      Flight{"Frame3", 175, 3, {252, 210, 182, 168, 154}, 174},
-                      Flight{"Frame4", 225, 4, {240, 186, 150, 132, 114}, 134},
-                      Flight{"Frame5", 275, 5, {228, 162, 118, 96, 74}, 94},
-                      Flight{"Frame6", 325, 6, {220, 145, 95, 70, 45}, 54},
-                      Flight{"Frame1SecondCycle", 375, 1, {276, 258, 246, 240, 234}, 254},
-                      Flight{"BeforeTheFirstMeterTickFullPower", 25, 6, {220, 145, 95, 70, 45}, 54}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryPower, PuckFlight,
+                         ::testing::Values(Flight{"Frame1", 75, 1, {276, 258, 246, 240, 234}, 254},
+                                           Flight{"Frame2", 125, 2, {264, 234, 214, 204, 194}, 214},
+                                           Flight{"Frame3", 175, 3, {252, 210, 182, 168, 154}, 174},
+                                           Flight{"Frame4", 225, 4, {240, 186, 150, 132, 114}, 134},
+                                           Flight{"Frame5", 275, 5, {228, 162, 118, 96, 74}, 94},
+                                           Flight{"Frame6", 325, 6, {220, 145, 95, 70, 45}, 54},
+                                           Flight{"Frame1SecondCycle", 375, 1, {276, 258, 246, 240, 234}, 254},
+                                           Flight{
+                                               "BeforeTheFirstMeterTickFullPower", 25, 6, {220, 145, 95, 70, 45}, 54}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the turn's schedule ------------------------------------------------------
 
@@ -302,7 +304,7 @@ TEST_F(HammerTest, MissesBelowFiftyGoNegativeAndShowInTheNegativeDigits)
 {
     form->point = 30;
     startGame(missAt(6));
-    app.scriptRandom(picotam::DrawDeal, missAt(6));   // the second turn's deal
+    app.scriptRandom(picotam::DrawDeal, missAt(6));  // the second turn's deal
     Millis strike = whileFrameShown(runToMeter(), 1);
     app.clickAt(strike, *form->BitBtn2);
     app.at(strike + 600, [&] {
@@ -340,7 +342,7 @@ TEST_F(HammerTest, ScoreResetDuringTheMissPauseLeaves200)
 TEST_F(HammerTest, HitCountDisplayChangesOnlyAtTheEndOfTheTurn)
 {
     startGame(missAt(1));
-    app.scriptRandom(picotam::DrawDeal, missAt(2));   // the second turn's deal
+    app.scriptRandom(picotam::DrawDeal, missAt(2));  // the second turn's deal
     Millis strike = whileFrameShown(runToMeter(), 6);
     app.clickAt(strike, *form->BitBtn2);
     for (Millis after : {Millis(1), Millis(100), Millis(600)})
@@ -364,9 +366,9 @@ TEST_F(HammerTest, SecondClickDuringAStrikeIsDropped)
     startGame(missAt(4));
     const Millis strike = whileFrameShown(runToMeter(), 3);
     app.clickAt(strike, *form->BitBtn2);
-    app.clickAt(strike + 100, *form->BitBtn2);   // puck in flight
-    app.clickAt(strike + 600, *form->BitBtn2);   // miss pause
-    app.pressAt(strike + 610, 270, 310);         // where the button stood
+    app.clickAt(strike + 100, *form->BitBtn2);  // puck in flight
+    app.clickAt(strike + 600, *form->BitBtn2);  // miss pause
+    app.pressAt(strike + 610, 270, 310);        // where the button stood
     app.at(strike + 100 - 1, [&] {
         EXPECT_FALSE(form->BitBtn2->enabled());
         EXPECT_EQ(form->BitBtn2->top(), 393);
@@ -411,7 +413,7 @@ TEST_F(HammerTest, LandingOnAGameFacePlaysItInsideTheStrikeThenStartsTheNextSpin
         EXPECT_FALSE(form->Timer1->enabled());
         EXPECT_FALSE(form->Timer3->enabled());
     });
-    app.pressAt(strike + 2000, 160, 88, platform::MouseButton::Right);   // "higher"
+    app.pressAt(strike + 2000, 160, 88, platform::MouseButton::Right);  // "higher"
     app.at(strike + 3500, [&] {
         EXPECT_EQ(form->mode, 15) << "the guess is still being judged";
         EXPECT_EQ(window().borderIcons(), biMinimize);

@@ -15,7 +15,7 @@ using testsupport::sameBut;
 constexpr Rect kFirstCard{21, 72, 101, 192};
 constexpr Rect kSecondCard{219, 72, 299, 192};
 enum Guess { Higher, Same, Lower };
-const int kButtonY[] = {88, 132, 176};   // the middle of each button
+const int kButtonY[] = {88, 132, 176};  // the middle of each button
 Rect card(int v) { return {320 + 80 * (v % 3), 120 * (v / 3), 400 + 80 * (v % 3), 120 + 120 * (v / 3)}; }
 Rect buttonPlace(int k) { return {120, 68 + 44 * k, 200, 108 + 44 * k}; }
 Rect pressedButton(int k) { return {400, 240 + 40 * k, 480, 280 + 40 * k}; }
@@ -41,7 +41,7 @@ TEST_F(HighLowTest, ButtonsAnswerInsideTheirStrictBoundsOnly)
 {
     const struct {
         int x, y;
-    } misses[] = {{120, 88}, {200, 88}, {160, 68},  {160, 108}, {160, 110}, {160, 112},
+    } misses[] = {{120, 88},  {200, 88},  {160, 68},  {160, 108}, {160, 110}, {160, 112},
                   {160, 152}, {160, 156}, {160, 196}, {160, 60},  {160, 200}, {60, 130}};
     enterPractice(0);
     EXPECT_EQ(form->card1, 0);
@@ -82,11 +82,10 @@ TEST_F(HighLowTest, GuessAgainstTheFirstCardScoresThirtyOrLosesTen)
         bool right;
         int before = 200;
     } cases[] = {
-        {0, 0, Higher, false}, {0, 1, Higher, true}, {0, 5, Higher, true}, {0, 0, Same, true},
-        {0, 3, Same, false},   {0, 0, Lower, false}, {0, 5, Lower, false},
-        {5, 5, Higher, false}, {5, 0, Higher, false}, {5, 5, Same, true}, {5, 4, Same, false},
-        {5, 4, Lower, true},   {5, 0, Lower, true},   {5, 5, Lower, false},
-        {0, 0, Lower, false, 5}, {5, 0, Lower, true, -50},
+        {0, 0, Higher, false}, {0, 1, Higher, true}, {0, 5, Higher, true},    {0, 0, Same, true},
+        {0, 3, Same, false},   {0, 0, Lower, false}, {0, 5, Lower, false},    {5, 5, Higher, false},
+        {5, 0, Higher, false}, {5, 5, Same, true},   {5, 4, Same, false},     {5, 4, Lower, true},
+        {5, 0, Lower, true},   {5, 5, Lower, false}, {0, 0, Lower, false, 5}, {5, 0, Lower, true, -50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "first " << c.first << ", second " << c.second << ", guess " << c.k

@@ -37,7 +37,7 @@ TEST_F(JankenTest, PressAreasPickTheirHandAndNothingBesideThem)
         SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
         form->point = 200;
         form->N3Click();
-        app.scriptRandom(picotam::DrawHand, {(c.hand + 1) % 3});   // the player wins the stake
+        app.scriptRandom(picotam::DrawHand, {(c.hand + 1) % 3});  // the player wins the stake
         const Millis t = app.now() + 10;
         app.at(t + 500, [&] {
             // The chosen hand on its place; the other places as the stage has them.
@@ -75,10 +75,9 @@ TEST_F(JankenTest, EveryPairingScoresTheStakeOfTheChosenHand)
         Outcome outcome;
         int before, after;
     } cases[] = {
-        {0, 0, Tie, 200, 200},  {0, 1, Win, 200, 210},  {0, 2, Loss, 200, 190},
-        {1, 0, Loss, 200, 180}, {1, 1, Tie, 200, 200},  {1, 2, Win, 200, 220},
-        {2, 0, Win, 200, 230},  {2, 1, Loss, 200, 170}, {2, 2, Tie, 200, 200},
-        {2, 1, Loss, 10, -20},  {0, 1, Win, -30, -20},
+        {0, 0, Tie, 200, 200}, {0, 1, Win, 200, 210}, {0, 2, Loss, 200, 190}, {1, 0, Loss, 200, 180},
+        {1, 1, Tie, 200, 200}, {1, 2, Win, 200, 220}, {2, 0, Win, 200, 230},  {2, 1, Loss, 200, 170},
+        {2, 2, Tie, 200, 200}, {2, 1, Loss, 10, -20}, {0, 1, Win, -30, -20},
     };
     const int pressX[] = {60, 160, 260};
     for (const auto& c : cases) {
@@ -115,7 +114,7 @@ TEST_F(JankenTest, EveryPairingScoresTheStakeOfTheChosenHand)
 TEST_F(JankenTest, WindowTakesNoPressOrMenuCommandDuringAGame)
 {
     form->N3Click();
-    app.scriptRandom(picotam::DrawHand, {1});   // hand 0 wins 10
+    app.scriptRandom(picotam::DrawHand, {1});  // hand 0 wins 10
     const Millis t = 1000;
     app.pressAt(t, 60, 160);
     app.pressAt(t + 500, 260, 160);
@@ -134,10 +133,10 @@ TEST_F(JankenTest, WindowTakesNoPressOrMenuCommandDuringAGame)
 TEST_F(JankenTest, HammerTiesReplayAtTheSameDepthAndTheWinEndsTheTurnOnce)
 {
     constexpr int kTies = 10;
-    constexpr Millis kGame = 3000;   // a press every 3 s; a game takes 2.2 s
+    constexpr Millis kGame = 3000;  // a press every 3 s; a game takes 2.2 s
     strikeInto(2);
     std::vector<int> hands(kTies, 1);
-    hands.push_back(2);   // hand 1 beats 2 and wins 20
+    hands.push_back(2);  // hand 1 beats 2 and wins 20
     app.scriptRandom(picotam::DrawHand, hands);
     std::size_t fromStage = 0;
     int deepestAfterOneTie = 0;

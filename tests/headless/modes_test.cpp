@@ -17,7 +17,7 @@ using testsupport::sameRegion;
 
 const Rect kHitsWindow{269, 61, 295, 81};
 const Rect kMeter{260, 237, 300, 277};
-const Rect kStageStrip{0, 40, 320, 60};   // no stage draws anything but its background here
+const Rect kStageStrip{0, 40, 320, 60};  // no stage draws anything but its background here
 
 Rect glyph(int digit, bool negative)
 {
@@ -87,7 +87,7 @@ struct IdlePress {
     MouseButton button;
 };
 
-class PressOutsideAGame : public ModesTest, public ::testing::WithParamInterface<IdlePress> {};
+class PressOutsideAGame : public ModesTest, public ::testing::WithParamInterface<IdlePress> { };
 
 TEST_P(PressOutsideAGame, ChangesNothingAndLeavesTheWindowEnabled)
 {
@@ -96,8 +96,8 @@ TEST_P(PressOutsideAGame, ChangesNothingAndLeavesTheWindowEnabled)
     const int presents = window().presentCount();
     const platform::Surface before = shown();
     // Corners, and the press areas of every mini-game.
-    const std::vector<std::pair<int, int>> points{{0, 0},     {319, 359}, {150, 120}, {160, 88},
-                                                  {60, 170},  {150, 180}, {40, 320},  {160, 120}};
+    const std::vector<std::pair<int, int>> points{{0, 0},    {319, 359}, {150, 120}, {160, 88},
+                                                  {60, 170}, {150, 180}, {40, 320},  {160, 120}};
     Millis t = 10;
     for (auto [x, y] : points) {
         app.pressAt(t, x, y, GetParam().button);
@@ -148,10 +148,10 @@ struct Practice {
     void (picotam::TForm1::*entry)();
     int game;
     platform::Surface picotam::TForm1::*stage;
-    int stageLeft;   // where the stage picture starts in its surface
+    int stageLeft;  // where the stage picture starts in its surface
 };
 
-class PracticeEntry : public ModesTest, public ::testing::WithParamInterface<Practice> {};
+class PracticeEntry : public ModesTest, public ::testing::WithParamInterface<Practice> { };
 
 TEST_P(PracticeEntry, StopsTheMeterDrawsTheStageAndReturnsAtOnce)
 {
@@ -221,8 +221,8 @@ TEST_F(ModesTest, ReturnToTheHammerGameRestartsTheSpinAndTheNextLandingWorksFrom
 {
     // Turn 1: a miss (power 1, slot 6), so the score is 150 and the hit count 1.
     startGame({1, 2, 3, 4, 5, 0});
-    app.scriptRandom(picotam::DrawDeal, {0, 1, 2, 3, 4, 6});   // turn 2, cut short
-    app.scriptRandom(picotam::DrawDeal, {1, 2, 3, 5, 4, 6});   // after the return: face 5 in slot 4
+    app.scriptRandom(picotam::DrawDeal, {0, 1, 2, 3, 4, 6});  // turn 2, cut short
+    app.scriptRandom(picotam::DrawDeal, {1, 2, 3, 5, 4, 6});  // after the return: face 5 in slot 4
     app.scriptRandom(picotam::DrawCard1, {2});
     app.scriptRandom(picotam::DrawCard2, {4});
     Millis stop = runToMeter();
@@ -250,7 +250,8 @@ TEST_F(ModesTest, ReturnToTheHammerGameRestartsTheSpinAndTheNextLandingWorksFrom
         EXPECT_FALSE(form->BitBtn1->visible());
         EXPECT_FALSE(form->BitBtn2->visible());
         EXPECT_FALSE(form->N1->enabled());
-        EXPECT_EQ((std::vector<int>(form->dat.begin() + 1, form->dat.begin() + 7)), (std::vector<int>{1, 2, 3, 5, 4, 6}));
+        EXPECT_EQ((std::vector<int>(form->dat.begin() + 1, form->dat.begin() + 7)),
+                  (std::vector<int>{1, 2, 3, 5, 4, 6}));
     });
     const Millis restart = stop + 120;
     runTo(restart + 1);
@@ -260,7 +261,7 @@ TEST_F(ModesTest, ReturnToTheHammerGameRestartsTheSpinAndTheNextLandingWorksFrom
     EXPECT_TRUE(form->BitBtn2->visible());
     EXPECT_TRUE(sameRegion(shown(), form->borg0, kHitsWindow)) << "still not redrawn";
 
-    const Millis strike = stop + 175;   // power 3: slot 4, the high-low cards
+    const Millis strike = stop + 175;  // power 3: slot 4, the high-low cards
     app.clickAt(strike, *form->BitBtn2);
     app.at(strike + 1500, [&] {
         EXPECT_EQ(form->mode, 15);
@@ -294,7 +295,7 @@ struct Reset {
     std::vector<int> hitsAfter;
 };
 
-class ScoreReset : public ModesTest, public ::testing::WithParamInterface<Reset> {};
+class ScoreReset : public ModesTest, public ::testing::WithParamInterface<Reset> { };
 
 TEST_P(ScoreReset, Sets200AndRedrawsTheHitCountOnlyInMode1)
 {

@@ -14,7 +14,7 @@ using testsupport::holds;
 using testsupport::sameBut;
 
 constexpr Millis kSpin = 3000;
-constexpr Millis kWholeSpin = 6000;   // 3 s of flicker, 1.8 s of result, and some
+constexpr Millis kWholeSpin = 6000;  // 3 s of flicker, 1.8 s of result, and some
 
 constexpr Rect kReelWindow{19, 65, 299, 145};
 Rect reelPicture(int a) { return {0, 80 * a, 280, 80 * a + 80}; }
@@ -32,9 +32,8 @@ TEST_F(PictureReelTest, StartAreaTakesItsFourCornersAndNothingJustOutside)
         int x, y;
         bool spins;
     } cases[] = {
-        {123, 165, true},  {190, 165, true},  {123, 192, true},  {190, 192, true},
-        {122, 180, false}, {191, 180, false}, {150, 164, false}, {150, 193, false},
-        {150, 100, false},
+        {123, 165, true},  {190, 165, true},  {123, 192, true},  {190, 192, true},  {122, 180, false},
+        {191, 180, false}, {150, 164, false}, {150, 193, false}, {150, 100, false},
     };
     form->N4Click();
     for (const auto& c : cases) {
@@ -64,10 +63,9 @@ TEST_F(PictureReelTest, StopPicturePaysByTheTable)
         int a, before, after;
         Sound sound;
     } cases[] = {
-        {0, 200, 200, Sound::Lose}, {1, 200, 230, Sound::Win},  {2, 200, 200, Sound::Lose},
-        {3, 200, 190, Sound::Lose}, {4, 200, 200, Sound::Lose}, {5, 200, 220, Sound::Win},
-        {6, 200, 200, Sound::Lose}, {7, 200, 210, Sound::Win},  {8, 200, 200, Sound::Lose},
-        {3, 5, -5, Sound::Lose},    {1, -50, -20, Sound::Win},
+        {0, 200, 200, Sound::Lose}, {1, 200, 230, Sound::Win}, {2, 200, 200, Sound::Lose}, {3, 200, 190, Sound::Lose},
+        {4, 200, 200, Sound::Lose}, {5, 200, 220, Sound::Win}, {6, 200, 200, Sound::Lose}, {7, 200, 210, Sound::Win},
+        {8, 200, 200, Sound::Lose}, {3, 5, -5, Sound::Lose},   {1, -50, -20, Sound::Win},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "picture " << c.a << " from " << c.before);
@@ -106,7 +104,7 @@ TEST_F(PictureReelTest, SecondPressBeforeTheFirstFlickerOnlyRestartsTheSpinSound
     ASSERT_GT(flickersOfOneSpin, 0);
     ASSERT_EQ(ticks(form->Timer6), 1);
 
-    app.scriptRandom(picotam::DrawReelStop, {1, 7});   // a second stop would add 10 more
+    app.scriptRandom(picotam::DrawReelStop, {1, 7});  // a second stop would add 10 more
     const std::size_t from = requestCount();
     const Millis t = app.now() + 10;
     app.pressAt(t, 150, 180);

@@ -12,13 +12,13 @@ using testsupport::holds;
 using testsupport::sameBut;
 
 constexpr int kFlightTicks = 73;
-constexpr Millis kFlight = kFlightTicks * 20;   // the last tick, after the launch
-constexpr Millis kWholeFlight = 4000;           // flight, 2 s of result, and some
+constexpr Millis kFlight = kFlightTicks * 20;  // the last tick, after the launch
+constexpr Millis kWholeFlight = 4000;          // flight, 2 s of result, and some
 
 constexpr int kPlaneTile = 72;
 constexpr int kPlaneTile2 = 73;
 constexpr int kPadTile = 78;
-constexpr int kRow = 324;   // a Y inside the press row
+constexpr int kRow = 324;  // a Y inside the press row
 int laneLeft(int k) { return 20 + 40 * k; }
 
 class PlaneLaunchTest : public testsupport::MinigameTest {
@@ -71,7 +71,7 @@ TEST_F(PlaneLaunchTest, OnlyAPressStrictlyInsideALaneLaunches)
     const struct {
         int x, y, lane;
     } launches[] = {
-        {21, 305, 0}, {299, 343, 6}, {59, kRow, 0}, {61, kRow, 1}, {101, kRow, 2},
+        {21, 305, 0},   {299, 343, 6},  {59, kRow, 0},  {61, kRow, 1},  {101, kRow, 2},
         {179, kRow, 3}, {200, kRow, 4}, {221, kRow, 5}, {259, kRow, 5},
     };
     for (const auto& c : launches) {
@@ -158,9 +158,8 @@ TEST_F(PlaneLaunchTest, ResultFaceScoresAndPracticeSetsTheStageUpAgain)
         int face, before, after;
         Sound sound;
     } cases[] = {
-        {0, 200, 210, Sound::Win},  {1, 200, 250, Sound::Win},  {2, 200, 290, Sound::Win},
-        {3, 200, 190, Sound::Lose}, {4, 200, 150, Sound::Lose}, {4, 20, -30, Sound::Lose},
-        {2, -100, -10, Sound::Win},
+        {0, 200, 210, Sound::Win},  {1, 200, 250, Sound::Win}, {2, 200, 290, Sound::Win},  {3, 200, 190, Sound::Lose},
+        {4, 200, 150, Sound::Lose}, {4, 20, -30, Sound::Lose}, {2, -100, -10, Sound::Win},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "face " << c.face << " from " << c.before);

@@ -3,8 +3,8 @@
 
 namespace {
 
-using platform::rgb;
 using platform::Rect;
+using platform::rgb;
 using platform::Surface;
 
 Surface numbered(int w, int h)
@@ -21,14 +21,14 @@ TEST(Blit, CopiesEqualRectanglesAndClipsToBothSurfaces)
     const Surface src = numbered(10, 10);
     const struct {
         Rect to, from;
-        int checkX, checkY;       // a destination pixel that must receive...
-        platform::Pixel expected; // ...this
+        int checkX, checkY;        // a destination pixel that must receive...
+        platform::Pixel expected;  // ...this
     } cases[] = {
         {{0, 0, 4, 4}, {2, 3, 6, 7}, 0, 0, 3 * 1000 + 2 + 1},
-        {{-2, -2, 3, 3}, {0, 0, 5, 5}, 0, 0, 2 * 1000 + 2 + 1},      // off the top-left of dst
-        {{6, 6, 11, 11}, {0, 0, 5, 5}, 7, 7, 1 * 1000 + 1 + 1},      // off the bottom-right of dst
-        {{0, 0, 5, 5}, {-3, -3, 2, 2}, 3, 3, 0 * 1000 + 0 + 1},      // source starts outside src
-        {{0, 0, 5, 5}, {8, 8, 13, 13}, 1, 1, 9 * 1000 + 9 + 1},      // source runs past src
+        {{-2, -2, 3, 3}, {0, 0, 5, 5}, 0, 0, 2 * 1000 + 2 + 1},  // off the top-left of dst
+        {{6, 6, 11, 11}, {0, 0, 5, 5}, 7, 7, 1 * 1000 + 1 + 1},  // off the bottom-right of dst
+        {{0, 0, 5, 5}, {-3, -3, 2, 2}, 3, 3, 0 * 1000 + 0 + 1},  // source starts outside src
+        {{0, 0, 5, 5}, {8, 8, 13, 13}, 1, 1, 9 * 1000 + 9 + 1},  // source runs past src
     };
     for (const auto& c : cases) {
         Surface dst(8, 8, 7);
@@ -59,15 +59,15 @@ TEST(ImageList, PureWhiteIsTransparentAndAnyOtherColourIsDrawn)
     tile.setPixel(2, 2, rgb(0, 0, 0));
     platform::ImageList list;
     list.addMasked(tile);
-    tile.setPixel(3, 3, rgb(1, 2, 3));   // the list keeps its own copy
+    tile.setPixel(3, 3, rgb(1, 2, 3));  // the list keeps its own copy
     Surface dst(100, 100, rgb(10, 20, 30));
     list.draw(dst, 50, 50, 0);
     EXPECT_EQ(dst.pixel(50, 50), rgb(10, 20, 30));
     EXPECT_EQ(dst.pixel(51, 51), rgb(255, 255, 254));
     EXPECT_EQ(dst.pixel(52, 52), rgb(0, 0, 0));
     EXPECT_EQ(dst.pixel(53, 53), rgb(10, 20, 30));
-    list.draw(dst, 80, 80, 0);   // half off the surface: clipped
-    list.draw(dst, 0, 0, 1);     // no such tile
+    list.draw(dst, 80, 80, 0);  // half off the surface: clipped
+    list.draw(dst, 0, 0, 1);    // no such tile
     EXPECT_EQ(dst.pixel(81, 81), rgb(255, 255, 254));
     EXPECT_EQ(dst.pixel(1, 1), rgb(10, 20, 30));
 }
@@ -80,7 +80,7 @@ TEST_F(GameTest, DelayZeroDispatchesPendingEventsAndEndsOnceTheClockMoved)
     bool ran = false;
     platform::Millis returnedAt = -1;
     app.at(100, [&] {
-        app.at(100, [&] { ran = true; });   // pending when the delay starts
+        app.at(100, [&] { ran = true; });  // pending when the delay starts
         form->delay(0);
         returnedAt = app.now();
     });
@@ -105,7 +105,7 @@ TEST_F(GameTest, DelayEndsOnlyAfterItsDeadlineAndTimersTickInside)
     });
     runTo(5000);
     EXPECT_EQ(returnedAt, 1001);
-    EXPECT_EQ(ticksInside, 50);   // 20, 40, ..., 1000
+    EXPECT_EQ(ticksInside, 50);  // 20, 40, ..., 1000
 }
 
 TEST_F(GameTest, EnablingARunningTimerKeepsItsSchedule)
@@ -130,7 +130,7 @@ TEST_F(GameTest, CloseDuringAWaitUnwindsWithoutDrawingAndSilencesFirst)
         form->delay(5000);
         returned = true;
         returnedAt = app.now();
-        form->ptset(12345);   // the routine goes on, but the surfaces are gone
+        form->ptset(12345);  // the routine goes on, but the surfaces are gone
     });
     app.closeAt(300);
     runTo(10000);
@@ -139,7 +139,7 @@ TEST_F(GameTest, CloseDuringAWaitUnwindsWithoutDrawingAndSilencesFirst)
     EXPECT_TRUE(app.terminated());
     EXPECT_TRUE(app.headlessSound().isShutDown());
     EXPECT_EQ(form->screen.width(), 0);
-    EXPECT_EQ(returnedAt, 300);   // the wait did not sit out its deadline
+    EXPECT_EQ(returnedAt, 300);  // the wait did not sit out its deadline
 }
 
 TEST_F(GameTest, DisabledWindowTakesNoInputAndRefusesClose)

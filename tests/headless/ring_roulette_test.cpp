@@ -26,9 +26,8 @@ TEST_F(RingRouletteTest, StartAreaTakesItsFourCornersAndNothingJustOutside)
         int x, y;
         bool runs;
     } cases[] = {
-        {127, 107, true},  {194, 107, true},  {127, 134, true},  {194, 134, true},
-        {126, 120, false}, {195, 120, false}, {160, 106, false}, {160, 135, false},
-        {60, 60, false},
+        {127, 107, true},  {194, 107, true},  {127, 134, true},  {194, 134, true}, {126, 120, false},
+        {195, 120, false}, {160, 106, false}, {160, 135, false}, {60, 60, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
@@ -57,13 +56,13 @@ TEST_F(RingRouletteTest, MarkerStopsOnFieldNModEighteenAndOnlyTheFaceScores)
 {
     const struct {
         int n;
-        Rect stop;       // field n mod 18
-        Rect left;       // the field before it, which the marker left last
+        Rect stop;  // field n mod 18
+        Rect left;  // the field before it, which the marker left last
     } cases[] = {
-        {20, {100, 41, 140, 81}, {60, 41, 100, 81}},    // field 2
-        {35, {20, 81, 60, 121}, {20, 121, 60, 161}},    // field 17
-        {36, {20, 41, 60, 81}, {20, 81, 60, 121}},      // field 0
-        {39, {140, 41, 180, 81}, {100, 41, 140, 81}},   // field 3
+        {20, {100, 41, 140, 81}, {60, 41, 100, 81}},   // field 2
+        {35, {20, 81, 60, 121}, {20, 121, 60, 161}},   // field 17
+        {36, {20, 41, 60, 81}, {20, 81, 60, 121}},     // field 0
+        {39, {140, 41, 180, 81}, {100, 41, 140, 81}},  // field 3
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "n = " << c.n);
@@ -119,10 +118,10 @@ TEST_F(RingRouletteTest, PrizeFaceScoresWithItsSound)
 TEST_F(RingRouletteTest, WindowTakesNoPressOrMenuCommandDuringTheRun)
 {
     form->N2Click();
-    app.scriptRandom(picotam::DrawRingSteps, {10});   // 30 steps
+    app.scriptRandom(picotam::DrawRingSteps, {10});  // 30 steps
     app.scriptRandom(picotam::DrawRingFace, {0});
     const Millis t = 1000;
-    const Millis result = t + 30 * 201;   // the face is up
+    const Millis result = t + 30 * 201;  // the face is up
     app.pressAt(t, 160, 120);
     app.pressAt(t + 1000, 160, 120);
     app.menuAt(t + 2000, *form->N20);
@@ -165,7 +164,7 @@ TEST_F(RingRouletteTest, PracticeRunEndsInModeOneAndLeavesTheRingStanding)
 TEST_F(RingRouletteTest, HammerLandingPlaysOneRunAndStartsTheNextSpin)
 {
     strikeInto(1);
-    app.scriptRandom(picotam::DrawRingSteps, {7});   // 27 steps: field 9
+    app.scriptRandom(picotam::DrawRingSteps, {7});  // 27 steps: field 9
     app.scriptRandom(picotam::DrawRingFace, {4});
     app.at(kStageUp - 1, [&] {
         EXPECT_EQ(form->mode, 11);

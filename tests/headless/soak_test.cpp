@@ -58,7 +58,7 @@ int guessAt(int x, int y)
 
 int gameOf(int mode) { return between(mode, 11, 16) ? mode - 10 : between(mode, 21, 26) ? mode - 20 : 0; }
 
-void (TForm1::*const kPractice[7])() = {nullptr,           &TForm1::N2Click, &TForm1::N3Click, &TForm1::N4Click,
+void (TForm1::*const kPractice[7])() = {nullptr,          &TForm1::N2Click, &TForm1::N3Click, &TForm1::N4Click,
                                         &TForm1::N5Click, &TForm1::N6Click, &TForm1::N7Click};
 
 class Soak : public testsupport::GameTest {
@@ -72,17 +72,23 @@ protected:
     {
         switch (n) {
         case 1: return {uniform(127, 194), uniform(107, 134)};
-        case 2: { const int c = uniform(0, 2); return {uniform(22 + 99 * c, 100 + 99 * c), uniform(128, 206)}; }
+        case 2: {
+            const int c = uniform(0, 2);
+            return {uniform(22 + 99 * c, 100 + 99 * c), uniform(128, 206)};
+        }
         case 3: return {uniform(123, 190), uniform(165, 192)};
-        case 4: { const int k = uniform(0, 6); return {uniform(21 + 40 * k, 59 + 40 * k), uniform(305, 343)}; }
-        case 5: { const int k = uniform(0, 2); return {uniform(121, 199), uniform(69 + 44 * k, 107 + 44 * k)}; }
+        case 4: {
+            const int k = uniform(0, 6);
+            return {uniform(21 + 40 * k, 59 + 40 * k), uniform(305, 343)};
+        }
+        case 5: {
+            const int k = uniform(0, 2);
+            return {uniform(121, 199), uniform(69 + 44 * k, 107 + 44 * k)};
+        }
         default: return {uniform(141, 179), uniform(101, 139)};
         }
     }
-    bool buttonInPlay(const platform::Button* b) const
-    {
-        return b->visible() && b->enabled() && b->top() < 360;
-    }
+    bool buttonInPlay(const platform::Button* b) const { return b->visible() && b->enabled() && b->top() < 360; }
 };
 
 TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
@@ -123,12 +129,8 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
         switch (use) {
         case DrawRingFace:
         case DrawDiceFace:
-        case DrawPlaneFace:
-            expected += prize(v);
-            break;
-        case DrawReelStop:
-            expected += kReelPayout[std::size_t(v)];
-            break;
+        case DrawPlaneFace: expected += prize(v); break;
+        case DrawReelStop: expected += kReelPayout[std::size_t(v)]; break;
         case DrawHand:
             if (hand < 0)
                 fail("an opponent's hand drawn without a hand pressed");
@@ -143,14 +145,13 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
             expected += right ? 30 : -10;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     };
     form->BitBtn2->onClick = [&] {
         ++turns;
-        app.headlessSound().clearRequests();   // the backend's log of sounds would grow without end
-        const int level = form->dat[8] == 1 ? 6 : form->dat[8] - 1;   // where the puck comes to rest
+        app.headlessSound().clearRequests();  // the backend's log of sounds would grow without end
+        const int level = form->dat[8] == 1 ? 6 : form->dat[8] - 1;  // where the puck comes to rest
         if (form->dat[7 - level] == 0) {
             missPending = true;
             ++misses;
@@ -223,7 +224,7 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
         const bool idle = window().enabled() && form->waitDepth() == 0;
         const int r = uniform(0, 999);
         if (r < 4) {
-            app.menuAt(app.now(), *form->N20);   // refused while the window is locked
+            app.menuAt(app.now(), *form->N20);  // refused while the window is locked
         } else if (r < 8 && idle && m <= 1) {
             ++practiceEntries;
             (form.get()->*kPractice[uniform(1, 6)])();
@@ -232,7 +233,7 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
             form->N10Click();
         } else if (idle && m <= 1 && !form->Timer1->enabled() && !form->Timer3->enabled() &&
                    !buttonInPlay(form->BitBtn1) && !buttonInPlay(form->BitBtn2)) {
-            ++returns;   // a practice game that ended leaves no button: back to the hammer game
+            ++returns;  // a practice game that ended leaves no button: back to the hammer game
             form->N10Click();
         } else {
             int x = uniform(0, 319);
@@ -241,7 +242,7 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
             if (n != 0 && uniform(0, 9) < 7)
                 std::tie(x, y) = inside(n);
             else if (n == 0 && uniform(0, 99) < 65)
-                x = uniform(252, 307), y = uniform(296, 336);   // the start / hit button
+                x = uniform(252, 307), y = uniform(296, 336);  // the start / hit button
             ++presses;
             app.pressAt(app.now(), x, y);
         }
@@ -262,9 +263,9 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
     const double perSecond = turns / std::max(seconds, 1e-6);
     std::ostringstream report;
     report << turns << " turns in " << seconds << " s (" << perSecond << " turns/s), " << app.now() / 1000
-           << " s of game time, " << app.dispatched() << " events, " << presses << " presses ("
-           << app.droppedInputs() << " dropped), " << misses << " misses, " << resets << " resets, "
-           << practiceEntries << " practice entries, " << returns << " returns; peak RSS " << usage.ru_maxrss
+           << " s of game time, " << app.dispatched() << " events, " << presses << " presses (" << app.droppedInputs()
+           << " dropped), " << misses << " misses, " << resets << " resets, " << practiceEntries
+           << " practice entries, " << returns << " returns; peak RSS " << usage.ru_maxrss
            << " KiB\nentered from the hammer / finished / practised:";
     for (int n = 1; n <= 6; ++n)
         report << " " << n << ":" << entered[std::size_t(n)] << "/" << finished[std::size_t(n)] << "/"

@@ -12,14 +12,14 @@ std::string bytes(std::size_t n, char c) { return std::string(n, c); }
 
 TEST_F(GameTest, BankHoldsEachFileAtItsOffsetCutAtItsCap)
 {
-    folder.write("s1.wav", bytes(6000, 'a'));   // longer than its cap
-    folder.write("pin.wav", bytes(100, 'p'));   // short
-    folder.remove("ton.wav");                    // missing
+    folder.write("s1.wav", bytes(6000, 'a'));  // longer than its cap
+    folder.write("pin.wav", bytes(100, 'p'));  // short
+    folder.remove("ton.wav");                  // missing
     start();
     const auto& b = form->wavbuf;
     EXPECT_EQ(b[0], 'a');
     EXPECT_EQ(b[5599], 'a');
-    EXPECT_EQ(b[5600], 0);   // the byte between regions stays zero
+    EXPECT_EQ(b[5600], 0);  // the byte between regions stays zero
     EXPECT_EQ(std::string(b.begin() + 5601, b.begin() + 5601 + 16), folder.read("s2.wav").substr(0, 16));
     EXPECT_EQ(b[26507], 'p');
     EXPECT_EQ(b[26606], 'p');
@@ -42,10 +42,14 @@ TEST_F(GameTest, EachOperationPlaysItsRegion)
         Kind kind;
         std::size_t cap;
     } cases[] = {
-        {&picotam::TForm1::son1, Sound::Spin, Kind::Loop, 5600},   {&picotam::TForm1::soff1, Sound::Spin, Kind::Stop, 0},
-        {&picotam::TForm1::ton, Sound::Strike, Kind::Once, 2700},  {&picotam::TForm1::baron, Sound::Meter, Kind::Loop, 2200},
-        {&picotam::TForm1::baroff, Sound::Meter, Kind::Stop, 0},   {&picotam::TForm1::hikoon, Sound::Flight, Kind::Loop, 4500},
-        {&picotam::TForm1::hikooff, Sound::Flight, Kind::Stop, 0}, {&picotam::TForm1::sai, Sound::Dice, Kind::Once, 3000},
+        {&picotam::TForm1::son1, Sound::Spin, Kind::Loop, 5600},
+        {&picotam::TForm1::soff1, Sound::Spin, Kind::Stop, 0},
+        {&picotam::TForm1::ton, Sound::Strike, Kind::Once, 2700},
+        {&picotam::TForm1::baron, Sound::Meter, Kind::Loop, 2200},
+        {&picotam::TForm1::baroff, Sound::Meter, Kind::Stop, 0},
+        {&picotam::TForm1::hikoon, Sound::Flight, Kind::Loop, 4500},
+        {&picotam::TForm1::hikooff, Sound::Flight, Kind::Stop, 0},
+        {&picotam::TForm1::sai, Sound::Dice, Kind::Once, 3000},
         {&picotam::TForm1::pin, Sound::Click, Kind::Once, 2800},
     };
     for (const auto& c : cases) {
@@ -55,8 +59,8 @@ TEST_F(GameTest, EachOperationPlaysItsRegion)
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.size, c.cap);
     }
-    for (const auto& [win, s, cap] : {std::tuple{1, Sound::Win, 5600u}, std::tuple{0, Sound::Lose, 2900u},
-                                      std::tuple{7, Sound::Win, 5600u}}) {
+    for (const auto& [win, s, cap] :
+         {std::tuple{1, Sound::Win, 5600u}, std::tuple{0, Sound::Lose, 2900u}, std::tuple{7, Sound::Win, 5600u}}) {
         form->oto(win);
         EXPECT_EQ(app.headlessSound().requests().back().image, sound(s)) << win;
         EXPECT_EQ(app.headlessSound().requests().back().kind, Kind::Once);
@@ -71,12 +75,12 @@ TEST_F(GameTest, OneVoiceAClickEndsALoopAndAStopOnlyEndsItsOwnSound)
     form->pin();
     ASSERT_TRUE(app.headlessSound().current());
     EXPECT_EQ(app.headlessSound().current()->image, sound(Sound::Click));
-    form->soff1();   // not the spin's turn any more: the click is left alone
+    form->soff1();  // not the spin's turn any more: the click is left alone
     EXPECT_EQ(app.headlessSound().current()->image, sound(Sound::Click));
     form->baron();
     form->baroff();
     EXPECT_FALSE(app.headlessSound().current());
-    form->baroff();   // nothing playing: nothing happens
+    form->baroff();  // nothing playing: nothing happens
     EXPECT_FALSE(app.headlessSound().current());
 }
 

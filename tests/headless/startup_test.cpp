@@ -52,8 +52,8 @@ TEST_F(GameTest, MenuBarHasTheDisabledPracticeMenuFillersAndScoreReset)
     std::vector<std::string> practice;
     for (auto* item : top[0]->children)
         practice.push_back(item->caption());
-    EXPECT_EQ(practice, (std::vector<std::string>{"-", "ピピの？", "ソノハの？", "オヤジの？", "飛行機野郎", "ユリカの？",
-                                                  "ナエとサユの？", "-", "ハンマーゲーム", "-"}));
+    EXPECT_EQ(practice, (std::vector<std::string>{"-", "ピピの？", "ソノハの？", "オヤジの？", "飛行機野郎",
+                                                  "ユリカの？", "ナエとサユの？", "-", "ハンマーゲーム", "-"}));
     std::vector<std::string> reset;
     for (auto* item : top[15]->children)
         reset.push_back(item->caption());
@@ -113,10 +113,10 @@ TEST_F(GameTest, ImageListHoldsTheEightyEightTilesOfBorg4)
 }
 
 // The ten files in the order start-up reads them (borg0 twice).
-const char* const kPictures[] = {"seg.bmp", "borg0.bmp", "borg00.bmp", "borg1.bmp", "borg2.bmp",
-                                 "borg3.bmp", "borg33.bmp", "borg4.bmp", "wk.bmp", "borg5.bmp"};
+const char* const kPictures[] = {"seg.bmp",   "borg0.bmp",  "borg00.bmp", "borg1.bmp", "borg2.bmp",
+                                 "borg3.bmp", "borg33.bmp", "borg4.bmp",  "wk.bmp",    "borg5.bmp"};
 
-class MissingPicture : public GameTest, public ::testing::WithParamInterface<int> {};
+class MissingPicture : public GameTest, public ::testing::WithParamInterface<int> { };
 
 TEST_P(MissingPicture, StopsStartUpAtThatFileWithItsName)
 {
@@ -156,7 +156,7 @@ TEST_F(GameTest, UnreadableBitmapsGiveTheInvalidBitmapMessage)
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, '\0');
     const std::string absurd = [&] {
         std::string b = good;
-        b[18] = '\xff';   // width 0x7fff..
+        b[18] = '\xff';  // width 0x7fff..
         b[19] = '\xff';
         b[20] = '\xff';
         b[21] = '\x0f';

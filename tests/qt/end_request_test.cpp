@@ -36,14 +36,14 @@ public:
 
 struct Case {
     const char* name;
-    int face;          // the face under slot 1, where a full-power strike lands
-    int pressX, pressY;   // a press on the stage first (-1: none)
+    int face;            // the face under slot 1, where a full-power strike lands
+    int pressX, pressY;  // a press on the stage first (-1: none)
     int signal;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class EndRequestInMiniGame : public ::testing::TestWithParam<Case> {};
+class EndRequestInMiniGame : public ::testing::TestWithParam<Case> { };
 
 TEST_P(EndRequestInMiniGame, EndsTheProgramCleanly)
 {
@@ -103,8 +103,8 @@ TEST_P(EndRequestInMiniGame, EndsTheProgramCleanly)
         case Strike:
             if (form.BitBtn2->top() == 296 && form.BitBtn2->visible() && form.BitBtn2->enabled()) {
                 phase = InGame;
-                form.dat[8] = 1;   // full power: slot 1
-                QTest::mouseClick(widget(form.BitBtn2), Qt::LeftButton);   // plays the whole turn
+                form.dat[8] = 1;                                          // full power: slot 1
+                QTest::mouseClick(widget(form.BitBtn2), Qt::LeftButton);  // plays the whole turn
                 strikeReturned = true;
             }
             break;
@@ -112,19 +112,18 @@ TEST_P(EndRequestInMiniGame, EndsTheProgramCleanly)
             if (form.mode != 10 + c.face || clockStarted)
                 break;
             if (c.pressX < 0) {
-                clockStarted = true;   // the stage waits for a press
+                clockStarted = true;  // the stage waits for a press
                 stageClock.start(200);
             } else if (!pressed) {
                 pressed = true;
                 // Blocks while the animation runs; the polls go on inside it.
                 QTest::mouseClick(app.qtForm().board(), Qt::LeftButton, {}, QPoint(c.pressX, c.pressY));
             } else if (!app.qtForm().enabled()) {
-                clockStarted = true;   // the animation has locked the window
+                clockStarted = true;  // the animation has locked the window
                 stageClock.start(150);
             }
             break;
-        case Signalled:
-            break;
+        case Signalled: break;
         }
     };
     QTimer::singleShot(5, poll);
@@ -147,11 +146,10 @@ TEST_P(EndRequestInMiniGame, EndsTheProgramCleanly)
     EXPECT_EQ(form.borg1.width(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, EndRequestInMiniGame,
-    ::testing::Values(Case{"SigtermWhileTheHandsWaitForAPress", 2, -1, -1, SIGTERM},
-                      Case{"SigintWhileTheRingTurns", 1, 160, 120, SIGINT},
-                      Case{"SigtermWhileTheDieRollsOn", 6, 160, 120, SIGTERM}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, EndRequestInMiniGame,
+                         ::testing::Values(Case{"SigtermWhileTheHandsWaitForAPress", 2, -1, -1, SIGTERM},
+                                           Case{"SigintWhileTheRingTurns", 1, 160, 120, SIGINT},
+                                           Case{"SigtermWhileTheDieRollsOn", 6, 160, 120, SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

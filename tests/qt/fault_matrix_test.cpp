@@ -89,23 +89,24 @@ private:
 
 struct ChildRun {
     fs::path cwd;
-    int signal = 0;            // sent once, signalAfterMs after the start (0: none)
+    int signal = 0;  // sent once, signalAfterMs after the start (0: none)
     int signalAfterMs = 0;
-    int limitMs = 30000;       // then the child is killed and counts as hung
+    int limitMs = 30000;  // then the child is killed and counts as hung
 
     // Results.
     bool hung = false;
     bool aliveAtSignal = false;
     bool exited = false;
-    int status = -1;           // exit status when exited
-    int killedBy = 0;          // the signal that ended it otherwise
-    std::string err;           // stderr, less Qt's harmless XDG_RUNTIME_DIR warning
+    int status = -1;   // exit status when exited
+    int killedBy = 0;  // the signal that ended it otherwise
+    std::string err;   // stderr, less Qt's harmless XDG_RUNTIME_DIR warning
 
     std::string describe() const
     {
         std::ostringstream s;
-        s << (hung ? "hung; " : "") << (exited ? "exit " + std::to_string(status) : "signal " + std::to_string(killedBy))
-          << "; stderr: [" << err << "]";
+        s << (hung ? "hung; " : "")
+          << (exited ? "exit " + std::to_string(status) : "signal " + std::to_string(killedBy)) << "; stderr: [" << err
+          << "]";
         return s.str();
     }
 };
@@ -201,8 +202,7 @@ void runAll(std::vector<ChildRun*> runs)
     };
     for (;;) {
         bool anyLeft = false;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         for (Live& l : live) {
             if (l.done)
                 continue;
@@ -238,12 +238,12 @@ void runAll(std::vector<ChildRun*> runs)
 
 // ----------------------------------------------------------- the pictures
 
-const char* const kPictures[] = {"seg.bmp", "borg0.bmp", "borg00.bmp", "borg1.bmp", "borg2.bmp",
-                                 "borg3.bmp", "borg33.bmp", "borg4.bmp", "wk.bmp", "borg5.bmp"};
+const char* const kPictures[] = {"seg.bmp",   "borg0.bmp",  "borg00.bmp", "borg1.bmp", "borg2.bmp",
+                                 "borg3.bmp", "borg33.bmp", "borg4.bmp",  "wk.bmp",    "borg5.bmp"};
 
 struct PictureFault {
     const char* name;
-    bool cannotOpen;   // the message names the file; otherwise the bitmap is invalid
+    bool cannotOpen;  // the message names the file; otherwise the bitmap is invalid
     std::function<void(const fs::path& file)> apply;
 };
 
@@ -259,7 +259,8 @@ const std::vector<PictureFault>& pictureFaults()
              writeFile(f, b);
          }},
         {"header only", false, [](const fs::path& f) { writeFile(f, readFile(f).substr(0, 54)); }},
-        {"not a bitmap", false, [](const fs::path& f) { writeFile(f, readFile(fs::path(PICOTAM_ASSETS_DIR) / "s1.wav")); }},
+        {"not a bitmap", false,
+         [](const fs::path& f) { writeFile(f, readFile(fs::path(PICOTAM_ASSETS_DIR) / "s1.wav")); }},
         {"absurd dimensions", false,
          [](const fs::path& f) {
              std::string b = readFile(f);
@@ -294,7 +295,7 @@ std::string expectedMessage(const PictureFault& fault, const std::string& file)
     return fault.cannotOpen ? platform::cannotOpenMessage(file) : platform::invalidBitmapMessage();
 }
 
-class PictureFaults : public ::testing::TestWithParam<int> {};
+class PictureFaults : public ::testing::TestWithParam<int> { };
 
 TEST_P(PictureFaults, RealProgramReportsTheFileAndEndsWithoutCrashOrHang)
 {
@@ -328,11 +329,11 @@ struct Slot {
     int width, height;
 };
 const Slot kSlots[] = {
-    {&picotam::TForm1::seg, "seg.bmp", 132, 40},       {&picotam::TForm1::screen, "borg0.bmp", 320, 360},
-    {&picotam::TForm1::borg0, "borg0.bmp", 320, 360},  {&picotam::TForm1::borg00, "borg00.bmp", 320, 360},
-    {&picotam::TForm1::borg1, "borg1.bmp", 640, 400},  {&picotam::TForm1::borg2, "borg2.bmp", 480, 360},
-    {&picotam::TForm1::borg3, "borg3.bmp", 320, 400},  {&picotam::TForm1::borg33, "borg33.bmp", 280, 720},
-    {&picotam::TForm1::borg4, "borg4.bmp", 320, 440},  {&picotam::TForm1::wk, "wk.bmp", 40, 40},
+    {&picotam::TForm1::seg, "seg.bmp", 132, 40},      {&picotam::TForm1::screen, "borg0.bmp", 320, 360},
+    {&picotam::TForm1::borg0, "borg0.bmp", 320, 360}, {&picotam::TForm1::borg00, "borg00.bmp", 320, 360},
+    {&picotam::TForm1::borg1, "borg1.bmp", 640, 400}, {&picotam::TForm1::borg2, "borg2.bmp", 480, 360},
+    {&picotam::TForm1::borg3, "borg3.bmp", 320, 400}, {&picotam::TForm1::borg33, "borg33.bmp", 280, 720},
+    {&picotam::TForm1::borg4, "borg4.bmp", 320, 440}, {&picotam::TForm1::wk, "wk.bmp", 40, 40},
     {&picotam::TForm1::borg5, "borg5.bmp", 560, 360},
 };
 
@@ -373,11 +374,10 @@ TEST_P(PictureFaults, NothingAfterTheBrokenPictureIsRead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPicture, PictureFaults, ::testing::Range(0, 10),
-                         [](const auto& info) {
-                             std::string n = kPictures[info.param];
-                             return n.substr(0, n.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(EachPicture, PictureFaults, ::testing::Range(0, 10), [](const auto& info) {
+    std::string n = kPictures[info.param];
+    return n.substr(0, n.find('.'));
+});
 
 // ------------------------------------------------------------- the sounds
 
@@ -420,7 +420,7 @@ const std::vector<SoundFault>& soundFaults()
     return faults;
 }
 
-class SoundFaults : public ::testing::TestWithParam<int> {};
+class SoundFaults : public ::testing::TestWithParam<int> { };
 
 TEST_P(SoundFaults, RealProgramStartsAndEndsCleanlyOnSigterm)
 {

@@ -37,7 +37,7 @@ class RealGame : public ::testing::Test {
 protected:
     RealGame()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);   // a display may be asked for (xcb under Xvfb)
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);  // a display may be asked for (xcb under Xvfb)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("PICOTAM_NO_ERROR_BOX", "1", 1);
         app = std::make_unique<ScriptedApplication>(argc, argv);
@@ -99,7 +99,10 @@ protected:
         return {[this] { return hitButtonInPlay(); }, [this] { strikeAtFullPower(); }};
     }
     void pressBoard(int x, int y) { QTest::mouseClick(app->qtForm().board(), Qt::LeftButton, {}, QPoint(x, y)); }
-    bool boardShowsScreen() { return app->qtForm().lastPresented().convertToFormat(QImage::Format_RGB32) == shownScreen(); }
+    bool boardShowsScreen()
+    {
+        return app->qtForm().lastPresented().convertToFormat(QImage::Format_RGB32) == shownScreen();
+    }
     QImage shownScreen()
     {
         QImage image(form->screen.width(), form->screen.height(), QImage::Format_RGB32);
@@ -167,14 +170,14 @@ TEST_F(RealGame, TwoMissesByClickingTheRealButtons)
 TEST_F(RealGame, RockPaperScissorsFromTheHammerToTheEnd)
 {
     app->script[picotam::DrawDeal] = {2, 0, 1, 3, 4, 5};
-    app->script[picotam::DrawHand] = {0};   // hand 2 beats hand 0: +30
+    app->script[picotam::DrawHand] = {0};  // hand 2 beats hand 0: +30
     play({
         start(),
         strike(),
         {[&] { return form->mode == 12; },
          [&] {
              EXPECT_EQ(app->qtForm().borderIcons(), platform::biMinimize);
-             pressBoard(250, 160);   // hand 2
+             pressBoard(250, 160);  // hand 2
          }},
         {[&] { return returned(3); },
          [&] {
@@ -188,7 +191,7 @@ TEST_F(RealGame, RockPaperScissorsFromTheHammerToTheEnd)
 TEST_F(RealGame, PlaneFlightFromTheHammerToTheEnd)
 {
     app->script[picotam::DrawDeal] = {4, 0, 1, 2, 3, 5};
-    app->script[picotam::DrawPlaneFace] = {1};   // +50
+    app->script[picotam::DrawPlaneFace] = {1};  // +50
     platform::Millis launched = 0;
     platform::Millis landed = 0;
     play({
@@ -196,10 +199,10 @@ TEST_F(RealGame, PlaneFlightFromTheHammerToTheEnd)
         strike(),
         {[&] { return form->mode == 14; },
          [&] {
-             pressBoard(160, 320);   // lane 3
+             pressBoard(160, 320);  // lane 3
              launched = app->now();
              EXPECT_TRUE(form->Timer4->enabled());
-             EXPECT_FALSE(app->qtForm().enabled());   // locked through the flight
+             EXPECT_FALSE(app->qtForm().enabled());  // locked through the flight
          }},
         {[&] { return form->plane.Top == 85; }, [&] { landed = app->now(); }},
         {[&] { return returned(4); },
@@ -219,7 +222,7 @@ TEST_F(RealGame, EveryStageShowsInTheWindowAsDrawn)
     // PICOTAM_STAGE_SHOTS=folder also saves each window as a picture.
     const char* shots = std::getenv("PICOTAM_STAGE_SHOTS");
     const std::vector<std::pair<const char*, void (TForm1::*)()>> stages{
-        {"ring_roulette", &TForm1::N2Click}, {"janken", &TForm1::N3Click},    {"picture_reel", &TForm1::N4Click},
+        {"ring_roulette", &TForm1::N2Click}, {"janken", &TForm1::N3Click},   {"picture_reel", &TForm1::N4Click},
         {"plane_launch", &TForm1::N5Click},  {"high_low", &TForm1::N6Click}, {"dice_track", &TForm1::N7Click},
     };
     std::size_t shown = 0;

@@ -70,8 +70,7 @@ int GameTest::plays(picotam::Sound s, std::size_t from) const
     return count;
 }
 
-bool holds(const platform::Surface& a, const platform::Rect& ra, const platform::Surface& b,
-           const platform::Rect& rb)
+bool holds(const platform::Surface& a, const platform::Rect& ra, const platform::Surface& b, const platform::Rect& rb)
 {
     if (ra.width() != rb.width() || ra.height() != rb.height())
         return false;

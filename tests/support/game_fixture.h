@@ -63,7 +63,6 @@ protected:
 // True when region r of a equals region r of b (the same place on both).
 bool sameRegion(const platform::Surface& a, const platform::Surface& b, const platform::Rect& r);
 // True when a's rectangle ra holds exactly b's rectangle rb.
-bool holds(const platform::Surface& a, const platform::Rect& ra, const platform::Surface& b,
-           const platform::Rect& rb);
+bool holds(const platform::Surface& a, const platform::Rect& ra, const platform::Surface& b, const platform::Rect& rb);
 
 }  // namespace testsupport

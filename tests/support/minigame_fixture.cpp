@@ -4,16 +4,13 @@ namespace testsupport {
 
 namespace {
 
-constexpr platform::Millis kStart = 100;     // click on the start button
-constexpr platform::Millis kStrike = 1110;   // hit before the first meter tick: full power, slot 1
+constexpr platform::Millis kStart = 100;    // click on the start button
+constexpr platform::Millis kStrike = 1110;  // hit before the first meter tick: full power, slot 1
 constexpr platform::Millis kLimit = 600000;
 constexpr int kBoardWidth = 320;
 constexpr int kBoardHeight = 360;
 
-bool inside(const platform::Rect& r, int x, int y)
-{
-    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-}
+bool inside(const platform::Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
 }  // namespace
 

@@ -12,7 +12,8 @@ namespace assetgen {
 
 namespace {
 
-const char* const kFaceLabels[7] = {"はずれ", "ルーレット", "じゃんけん", "スロット", "ひこうき", "ハイ＆ロー", "すごろく"};
+const char* const kFaceLabels[7] = {"はずれ",   "ルーレット", "じゃんけん", "スロット",
+                                    "ひこうき", "ハイ＆ロー", "すごろく"};
 
 // The tower's geometry on the board.
 constexpr int kSlotLeft = 27, kSlotRight = 187, kSlotTop = 54, kSlotBottom = 294;

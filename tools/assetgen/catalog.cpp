@@ -24,9 +24,8 @@ const std::vector<PictureEntry>& pictureCatalog() {
 
 const std::vector<SoundEntry>& soundCatalog() {
   static const std::vector<SoundEntry> entries = {
-      {"s1.wav", 5600, true},   {"s2.wav", 5600, false}, {"s22.wav", 2900, false},
-      {"ton.wav", 2700, false}, {"bar.wav", 2200, true}, {"hiko.wav", 4500, true},
-      {"sai.wav", 3000, false}, {"pin.wav", 2800, false},
+      {"s1.wav", 5600, true},  {"s2.wav", 5600, false},  {"s22.wav", 2900, false}, {"ton.wav", 2700, false},
+      {"bar.wav", 2200, true}, {"hiko.wav", 4500, true}, {"sai.wav", 3000, false}, {"pin.wav", 2800, false},
   };
   return entries;
 }

@@ -15,8 +15,8 @@ struct PictureEntry {
 
 struct SoundEntry {
   const char* file;
-  int cap;      // the whole file, header included, must fit in this many bytes
-  bool loops;   // played over and over: must wrap around without a click
+  int cap;     // the whole file, header included, must fit in this many bytes
+  bool loops;  // played over and over: must wrap around without a click
 };
 
 const std::vector<PictureEntry>& pictureCatalog();

@@ -38,7 +38,11 @@ class Checker {
       }
       if (img.width() != e.width || img.height() != e.height) {
         fail(QString("%1: %2x%3, expected %4x%5")
-                 .arg(e.file).arg(img.width()).arg(img.height()).arg(e.width).arg(e.height));
+                 .arg(e.file)
+                 .arg(img.width())
+                 .arg(img.height())
+                 .arg(e.width)
+                 .arg(e.height));
         continue;
       }
       images_[e.file] = img;
@@ -63,7 +67,8 @@ class Checker {
   void pictureInvariants() {
     // The button glyphs' see-through colour is their bottom-left pixel.
     for (const char* g : {"embedded/glyph_start.bmp", "embedded/glyph_hit.bmp"})
-      if (images_.contains(g) && px(g, 0, 30) != qRgb(204, 204, 204)) fail(QString("%1: bottom-left is not 204,204,204").arg(g));
+      if (images_.contains(g) && px(g, 0, 30) != qRgb(204, 204, 204))
+        fail(QString("%1: bottom-left is not 204,204,204").arg(g));
 
     // The puck column of the board is the background patch repeated: every row
     // the puck can cover (tops 45..294) erases cleanly.
@@ -79,8 +84,8 @@ class Checker {
     const struct {
       const char* file;
       int dx;
-    } stages[] = {{"borg1.bmp", 0}, {"borg1.bmp", 320}, {"borg2.bmp", 0}, {"borg3.bmp", 0},
-                  {"borg4.bmp", 0}, {"borg5.bmp", 0}};
+    } stages[] = {{"borg1.bmp", 0}, {"borg1.bmp", 320}, {"borg2.bmp", 0},
+                  {"borg3.bmp", 0}, {"borg4.bmp", 0},   {"borg5.bmp", 0}};
     for (const auto& s : stages)
       expectSame("borg0.bmp", score, s.file, QPoint(score.left() + s.dx, score.top()),
                  QString("%1: score window at +%2 differs from the board's").arg(s.file).arg(s.dx));
@@ -93,17 +98,17 @@ class Checker {
 
     // The plain tile is what the ring and the track look like field by field.
     for (int p = 0; p < 18; ++p) {
-      const QPoint f = p <= 6 ? QPoint(20 + 40 * p, 41)
-                     : p <= 9 ? QPoint(260, 41 + 40 * (p - 6))
-                     : p <= 15 ? QPoint(260 - 40 * (p - 9), 161)
-                               : QPoint(20, 161 - 40 * (p - 15));
+      const QPoint f = p <= 6    ? QPoint(20 + 40 * p, 41)
+                       : p <= 9  ? QPoint(260, 41 + 40 * (p - 6))
+                       : p <= 15 ? QPoint(260 - 40 * (p - 9), 161)
+                                 : QPoint(20, 161 - 40 * (p - 15));
       expectSame("borg1.bmp", QRect(40, 360, 40, 40), "borg1.bmp", f,
                  QString("borg1.bmp: ring field %1 differs from the plain tile").arg(p));
     }
     for (int n = 1; n <= 11; ++n) {
-      const QPoint f = n <= 3 ? QPoint(260, 81 + 40 * (n - 1))
-                     : n <= 9 ? QPoint(260 - 40 * (n - 3), 161)
-                              : QPoint(20, 161 - 40 * (n - 9));
+      const QPoint f = n <= 3   ? QPoint(260, 81 + 40 * (n - 1))
+                       : n <= 9 ? QPoint(260 - 40 * (n - 3), 161)
+                                : QPoint(20, 161 - 40 * (n - 9));
       expectSame("borg1.bmp", QRect(40, 360, 40, 40), "borg1.bmp", f + QPoint(320, 0),
                  QString("borg1.bmp: track field %1 differs from the plain tile").arg(n));
     }
@@ -145,7 +150,8 @@ class Checker {
         fail(QString("%1: %2").arg(e.file, why));
         continue;
       }
-      if (w.fileSize > e.cap) fail(QString("%1: %2 bytes, more than the %3 kept").arg(e.file).arg(w.fileSize).arg(e.cap));
+      if (w.fileSize > e.cap)
+        fail(QString("%1: %2 bytes, more than the %3 kept").arg(e.file).arg(w.fileSize).arg(e.cap));
       if (w.channels != 1 || (w.bits != 8 && w.bits != 16) || (w.rate != 11025 && w.rate != 22050))
         fail(QString("%1: %2 channels, %3 bits, %4 Hz").arg(e.file).arg(w.channels).arg(w.bits).arg(w.rate));
       if (w.data.size() < 400) fail(QString("%1: only %2 bytes of sound").arg(e.file).arg(w.data.size()));

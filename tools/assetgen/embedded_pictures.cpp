@@ -17,9 +17,9 @@ constexpr QRgb kGlyphGrey = rgb(204, 204, 204);  // see-through on the buttons
 
 // The icon keeps to the sixteen standard colours; these are the ones it uses.
 namespace vga {
-constexpr QRgb black = rgb(0, 0, 0), olive = rgb(128, 128, 0), navy = rgb(0, 0, 128),
-               silver = rgb(192, 192, 192), grey = rgb(128, 128, 128), red = rgb(255, 0, 0),
-               yellow = rgb(255, 255, 0), fuchsia = rgb(255, 0, 255), white = rgb(255, 255, 255);
+constexpr QRgb black = rgb(0, 0, 0), olive = rgb(128, 128, 0), navy = rgb(0, 0, 128), silver = rgb(192, 192, 192),
+               grey = rgb(128, 128, 128), red = rgb(255, 0, 0), yellow = rgb(255, 255, 0), fuchsia = rgb(255, 0, 255),
+               white = rgb(255, 255, 255);
 }  // namespace vga
 
 }  // namespace

@@ -81,7 +81,7 @@ int generate(const QString& outDir) {
                 QFileInfo(path).size());
   }
   const std::map<std::string, std::function<std::vector<double>()>> synths = {
-      {"s1.wav", spinLoop},   {"s2.wav", winJingle},   {"s22.wav", loseSound}, {"ton.wav", strike},
+      {"s1.wav", spinLoop},   {"s2.wav", winJingle},    {"s22.wav", loseSound},  {"ton.wav", strike},
       {"bar.wav", meterLoop}, {"hiko.wav", flightLoop}, {"sai.wav", diceRattle}, {"pin.wav", click},
   };
   for (const SoundEntry& e : soundCatalog()) {

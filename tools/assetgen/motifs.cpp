@@ -85,15 +85,15 @@ QPainterPath turned(const QPainterPath& p, QPointF pivot, double deg) {
 
 const bool kSegments[10][7] = {
     // a      b      c      d      e      f      g
-    {true, true, true, true, true, true, false},     {false, true, true, false, false, false, false},
-    {true, true, false, true, true, false, true},    {true, true, true, true, false, false, true},
-    {false, true, true, false, false, true, true},   {true, false, true, true, false, true, true},
-    {true, false, true, true, true, true, true},     {true, true, true, false, false, false, false},
-    {true, true, true, true, true, true, true},       {true, true, true, true, false, true, true},
+    {true, true, true, true, true, true, false},   {false, true, true, false, false, false, false},
+    {true, true, false, true, true, false, true},  {true, true, true, true, false, false, true},
+    {false, true, true, false, false, true, true}, {true, false, true, true, false, true, true},
+    {true, false, true, true, true, true, true},   {true, true, true, false, false, false, false},
+    {true, true, true, true, true, true, true},    {true, true, true, true, false, true, true},
 };
 const QRect kSegmentRects[7] = {
-    QRect(3, 1, 6, 2),  QRect(9, 3, 2, 6),  QRect(9, 11, 2, 6), QRect(3, 17, 6, 2),
-    QRect(1, 11, 2, 6), QRect(1, 3, 2, 6),  QRect(3, 9, 6, 2),
+    QRect(3, 1, 6, 2),  QRect(9, 3, 2, 6), QRect(9, 11, 2, 6), QRect(3, 17, 6, 2),
+    QRect(1, 11, 2, 6), QRect(1, 3, 2, 6), QRect(3, 9, 6, 2),
 };
 
 }  // namespace
@@ -187,12 +187,12 @@ void mallet(QImage& img, QPointF head, double angleDeg, double s) {
     g.setBrush(QColor::fromRgb(c));
     g.drawPath(p);
   };
-  draw(rr(-3.5, 8, 7, 62, 3), rgb(206, 146, 72));                   // handle
-  draw(rr(-4.5, 60, 9, 12, 3), rgb(120, 60, 40));                   // grip end
-  draw(rr(-24, -13, 48, 26, 7), pal::red);                          // head
+  draw(rr(-3.5, 8, 7, 62, 3), rgb(206, 146, 72));  // handle
+  draw(rr(-4.5, 60, 9, 12, 3), rgb(120, 60, 40));  // grip end
+  draw(rr(-24, -13, 48, 26, 7), pal::red);         // head
   g.setPen(Qt::NoPen);
   g.setBrush(QColor::fromRgb(pal::redLight));
-  g.drawRect(QRectF(-20, -10, 40, 4));                              // shine
+  g.drawRect(QRectF(-20, -10, 40, 4));                                     // shine
   for (double bx : {-16.0, 12.0}) draw(rr(bx, -13, 4, 26, 1), pal::gold);  // bands
 }
 
@@ -251,14 +251,13 @@ void gameIcon(QImage& img, const QRect& box, int game) {
       k.shape(poly({{17, 16}, {27, 16}, {22, 22}}), rgb(120, 220, 255), pal::ink, 1);
       const double s = k.scale();
       k.done();
-      stamp(img, pixText("5"), box.left() + int(std::lround(5 * s)), box.top() + int(std::lround(14 * s)),
-            pal::red);
+      stamp(img, pixText("5"), box.left() + int(std::lround(5 * s)), box.top() + int(std::lround(14 * s)), pal::red);
       break;
     }
     case 6: {  // dice track: a die on a path
       k.shape(rr(4, 4, 24, 24, 5), pal::white);
-      for (QPointF p : {QPointF(10.5, 10.5), QPointF(21.5, 10.5), QPointF(16, 16), QPointF(10.5, 21.5),
-                        QPointF(21.5, 21.5)})
+      for (QPointF p :
+           {QPointF(10.5, 10.5), QPointF(21.5, 10.5), QPointF(16, 16), QPointF(10.5, 21.5), QPointF(21.5, 21.5)})
         k.solid(oval(p.x() - 2.5, p.y() - 2.5, 5, 5), p == QPointF(16, 16) ? pal::red : pal::ink);
       break;
     }
@@ -441,10 +440,28 @@ void dieFace(QImage& img, const QRect& box, int pips, QRgb bg) {
       disc(img, x + mid, y + mid, 6.2, pal::redDark);
       disc(img, x + mid, y + mid, 5.4, pal::red);
       break;
-    case 2: pip(lo, lo); pip(hi, hi); break;
-    case 3: pip(lo, lo); pip(mid, mid); pip(hi, hi); break;
-    case 4: pip(lo, lo); pip(hi, lo); pip(lo, hi); pip(hi, hi); break;
-    case 5: pip(lo, lo); pip(hi, lo); pip(mid, mid); pip(lo, hi); pip(hi, hi); break;
+    case 2:
+      pip(lo, lo);
+      pip(hi, hi);
+      break;
+    case 3:
+      pip(lo, lo);
+      pip(mid, mid);
+      pip(hi, hi);
+      break;
+    case 4:
+      pip(lo, lo);
+      pip(hi, lo);
+      pip(lo, hi);
+      pip(hi, hi);
+      break;
+    case 5:
+      pip(lo, lo);
+      pip(hi, lo);
+      pip(mid, mid);
+      pip(lo, hi);
+      pip(hi, hi);
+      break;
     default:
       for (double py : {11.0, 20.0, 29.0}) {
         disc(img, x + 13, y + py, 3.3, pal::ink);
@@ -503,8 +520,7 @@ void cardFace(QImage& img, const QRect& box, int number, QRgb table) {
     const int col = row == 0 ? i : i - (number + 1) / 2;
     const double cx = x + 40 + (col - (inRow - 1) / 2.0) * 13;
     const double cy = y + 84 + row * 14;
-    polygon(img, QPolygonF({QPointF(cx, cy - 6), QPointF(cx + 5, cy), QPointF(cx, cy + 6), QPointF(cx - 5, cy)}),
-            red);
+    polygon(img, QPolygonF({QPointF(cx, cy - 6), QPointF(cx + 5, cy), QPointF(cx, cy + 6), QPointF(cx - 5, cy)}), red);
   }
 }
 

@@ -6,9 +6,9 @@
 namespace assetgen {
 
 // Hammer board and its parts.
-QImage drawDigitSheet();    // seg.bmp
-QImage drawBoard();         // borg0.bmp
-QImage drawBoardParts();    // borg00.bmp
+QImage drawDigitSheet();  // seg.bmp
+QImage drawBoard();       // borg0.bmp
+QImage drawBoardParts();  // borg00.bmp
 // Mini-game stages.
 QImage drawRingAndTrack();  // borg1.bmp: ring roulette and dice track
 QImage drawJanken();        // borg2.bmp

@@ -26,8 +26,7 @@ QRgb lighter(QRgb c, double t) { return mix(c, qRgb(255, 255, 255), t); }
 QRgb darker(QRgb c, double t) { return mix(c, qRgb(0, 0, 0), t); }
 
 void put(QImage& img, int x, int y, QRgb c) {
-  if (x >= 0 && y >= 0 && x < img.width() && y < img.height())
-    reinterpret_cast<QRgb*>(img.scanLine(y))[x] = c;
+  if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) reinterpret_cast<QRgb*>(img.scanLine(y))[x] = c;
 }
 
 void fill(QImage& img, const QRect& r, QRgb c) {
@@ -117,8 +116,7 @@ void dither(QImage& img, const QRect& r, QRgb a, QRgb b, int level) {
   static const int order[2][2] = {{0, 2}, {3, 1}};
   const QRect q = r.intersected(img.rect());
   for (int y = q.top(); y <= q.bottom(); ++y)
-    for (int x = q.left(); x <= q.right(); ++x)
-      put(img, x, y, order[y & 1][x & 1] < level ? b : a);
+    for (int x = q.left(); x <= q.right(); ++x) put(img, x, y, order[y & 1][x & 1] < level ? b : a);
 }
 
 void gradient(QImage& img, const QRect& r, QRgb top, QRgb bottom, int bands) {

@@ -19,10 +19,10 @@ constexpr QRgb rgb(int r, int g, int b) { return qRgb(r, g, b); }
 
 // The palette shared by every picture of the game.
 namespace pal {
-constexpr QRgb ink = rgb(24, 16, 40);          // outlines
-constexpr QRgb night = rgb(36, 30, 92);        // board backdrop, top
-constexpr QRgb nightLow = rgb(70, 40, 120);    // board backdrop, bottom
-constexpr QRgb header = rgb(22, 18, 52);       // the score bar across the top
+constexpr QRgb ink = rgb(24, 16, 40);        // outlines
+constexpr QRgb night = rgb(36, 30, 92);      // board backdrop, top
+constexpr QRgb nightLow = rgb(70, 40, 120);  // board backdrop, bottom
+constexpr QRgb header = rgb(22, 18, 52);     // the score bar across the top
 constexpr QRgb headerLine = rgb(92, 80, 176);
 constexpr QRgb gold = rgb(255, 196, 40);
 constexpr QRgb goldLight = rgb(255, 240, 150);
@@ -30,24 +30,24 @@ constexpr QRgb goldDark = rgb(178, 104, 16);
 constexpr QRgb red = rgb(224, 40, 48);
 constexpr QRgb redLight = rgb(255, 120, 110);
 constexpr QRgb redDark = rgb(140, 16, 32);
-constexpr QRgb white = rgb(250, 248, 240);     // visible white: never pure 255,255,255
+constexpr QRgb white = rgb(250, 248, 240);  // visible white: never pure 255,255,255
 constexpr QRgb cream = rgb(255, 240, 200);
 constexpr QRgb creamDark = rgb(214, 186, 130);
 constexpr QRgb steel = rgb(168, 172, 196);
 constexpr QRgb steelLight = rgb(222, 226, 240);
 constexpr QRgb steelDark = rgb(92, 96, 124);
-constexpr QRgb segBack = rgb(16, 14, 24);      // digit windows and the digit sheet
+constexpr QRgb segBack = rgb(16, 14, 24);  // digit windows and the digit sheet
 constexpr QRgb segOn = rgb(120, 255, 96);
 constexpr QRgb segOff = rgb(34, 50, 36);
 constexpr QRgb segNegOn = rgb(255, 64, 56);
 constexpr QRgb segNegOff = rgb(60, 24, 28);
 constexpr QRgb skin = rgb(255, 204, 156);
 constexpr QRgb skinDark = rgb(214, 140, 96);
-constexpr QRgb lit = rgb(255, 238, 80);        // highlighted faces and buttons
+constexpr QRgb lit = rgb(255, 238, 80);  // highlighted faces and buttons
 constexpr QRgb litLight = rgb(255, 252, 200);
-constexpr QRgb win = rgb(255, 204, 40);        // prize faces that pay
-constexpr QRgb lose = rgb(70, 96, 176);        // prize faces that cost
-constexpr QRgb neutral = rgb(128, 128, 140);   // unused corners of the sheets
+constexpr QRgb win = rgb(255, 204, 40);           // prize faces that pay
+constexpr QRgb lose = rgb(70, 96, 176);           // prize faces that cost
+constexpr QRgb neutral = rgb(128, 128, 140);      // unused corners of the sheets
 constexpr QRgb transparent = rgb(255, 255, 255);  // the tile mask colour
 // One colour per mini-game 1..6 (index 0: the miss).
 constexpr QRgb game[7] = {rgb(120, 120, 140), rgb(255, 136, 32), rgb(60, 184, 80), rgb(188, 72, 208),

@@ -78,8 +78,8 @@ std::vector<double> winJingle() {
   struct Note {
     double f, start, length;
   };
-  const Note notes[] = {{523.25, 0.0, 0.07}, {659.25, 0.07, 0.07}, {783.99, 0.14, 0.07},
-                        {1046.5, 0.21, 0.293}, {1318.5, 0.21, 0.293}};
+  const Note notes[] = {
+      {523.25, 0.0, 0.07}, {659.25, 0.07, 0.07}, {783.99, 0.14, 0.07}, {1046.5, 0.21, 0.293}, {1318.5, 0.21, 0.293}};
   for (int i = 0; i < n; ++i) {
     const double t = i / kRate;
     double v = 0;

@@ -13,7 +13,7 @@ namespace assetgen {
 namespace {
 
 constexpr QRgb kDiceTable = rgb(20, 112, 112);  // under the die on the dice track
-constexpr QRgb kFelt = rgb(28, 116, 78);         // the high-low table
+constexpr QRgb kFelt = rgb(28, 116, 78);        // the high-low table
 
 // A carpet of soft checks under a stage, below the header.
 void backdrop(QImage& img, int dx, QRgb base) {
@@ -39,9 +39,10 @@ void plainTile(QImage& img, int x, int y) {
   fill(img, QRect(x, y, 40, 40), pal::ink);
   fill(img, QRect(x + 1, y + 1, 38, 38), pal::cream);
   bevel(img, QRect(x + 1, y + 1, 38, 38), pal::white, pal::creamDark, 2);
-  polygon(img, QPolygonF({QPointF(x + 20, y + 14), QPointF(x + 26, y + 20), QPointF(x + 20, y + 26),
-                          QPointF(x + 14, y + 20)}),
-          rgb(240, 214, 160));
+  polygon(
+      img,
+      QPolygonF({QPointF(x + 20, y + 14), QPointF(x + 26, y + 20), QPointF(x + 20, y + 26), QPointF(x + 14, y + 20)}),
+      rgb(240, 214, 160));
 }
 
 void markerTile(QImage& img, int x, int y) {
@@ -125,8 +126,7 @@ void goalPanel(QImage& img, int x, int y, bool reached) {
     sparkle(img, x + 71, y + 8, 2, pal::red);
   } else {
     for (int py = 1; py < 39; ++py)  // a chequered flag border
-      for (int px = 1; px < 79; ++px)
-        put(img, x + px, y + py, ((px / 5) + (py / 5)) % 2 ? pal::ink : pal::white);
+      for (int px = 1; px < 79; ++px) put(img, x + px, y + py, ((px / 5) + (py / 5)) % 2 ? pal::ink : pal::white);
     fill(img, QRect(x + 6, y + 6, 68, 28), pal::white);
     frame(img, QRect(x + 6, y + 6, 68, 28), pal::ink);
     pixCaption(img, "GOAL", QRect(x + 6, y + 6, 68, 28), 2, pal::red, pal::white);
@@ -158,10 +158,10 @@ struct ReelPicture {
   int payout;  // 0: none
 };
 const ReelPicture kReel[9] = {
-    {{Symbol::Seven, Symbol::Cherry, Symbol::Bell}, 0},  {{Symbol::Seven, Symbol::Seven, Symbol::Seven}, 30},
-    {{Symbol::Cherry, Symbol::Lemon, Symbol::Star}, 0},  {{Symbol::Bomb, Symbol::Bomb, Symbol::Bomb}, -10},
-    {{Symbol::Bell, Symbol::Star, Symbol::Lemon}, 0},    {{Symbol::Cherry, Symbol::Cherry, Symbol::Cherry}, 20},
-    {{Symbol::Star, Symbol::Bell, Symbol::Cherry}, 0},   {{Symbol::Bell, Symbol::Bell, Symbol::Bell}, 10},
+    {{Symbol::Seven, Symbol::Cherry, Symbol::Bell}, 0}, {{Symbol::Seven, Symbol::Seven, Symbol::Seven}, 30},
+    {{Symbol::Cherry, Symbol::Lemon, Symbol::Star}, 0}, {{Symbol::Bomb, Symbol::Bomb, Symbol::Bomb}, -10},
+    {{Symbol::Bell, Symbol::Star, Symbol::Lemon}, 0},   {{Symbol::Cherry, Symbol::Cherry, Symbol::Cherry}, 20},
+    {{Symbol::Star, Symbol::Bell, Symbol::Cherry}, 0},  {{Symbol::Bell, Symbol::Bell, Symbol::Bell}, 10},
     {{Symbol::Lemon, Symbol::Seven, Symbol::Star}, 0},
 };
 
@@ -169,11 +169,16 @@ QString payoutText(int payout) { return payout > 0 ? "+" + QString::number(payou
 
 QRgb reelBackground(int payout) {
   switch (payout) {
-    case 30: return rgb(255, 206, 48);
-    case 20: return rgb(255, 164, 196);
-    case 10: return rgb(160, 226, 130);
-    case -10: return rgb(62, 40, 70);
-    default: return rgb(214, 208, 196);
+    case 30:
+      return rgb(255, 206, 48);
+    case 20:
+      return rgb(255, 164, 196);
+    case 10:
+      return rgb(160, 226, 130);
+    case -10:
+      return rgb(62, 40, 70);
+    default:
+      return rgb(214, 208, 196);
   }
 }
 
