@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform::wave {
 
@@ -30,12 +31,55 @@ void setLoaderHints()
     });
 }
 
+// Rates outside these play as silence: a rate of a few hertz would stretch
+// a region of a few kilobytes into a gigabyte of output.
+constexpr int kMinRate = 4000;
+constexpr int kMaxRate = 384000;
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+void putLe32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+
+// SDL's loader allocates as many bytes as a chunk header claims before it
+// reads the chunk (up to 4 GiB for a broken data chunk). In a copy of the
+// image, every chunk that claims more than the region holds is cut to what
+// is there, so nothing SDL allocates for a chunk outgrows the region.
+std::vector<std::uint8_t> boundedCopy(const std::uint8_t* image, std::size_t size)
+{
+    std::vector<std::uint8_t> copy(image, image + size);
+    std::size_t at = 0;
+    if (size >= 12 && std::memcmp(copy.data(), "RIFF", 4) == 0) {
+        putLe32(copy.data() + 4, std::uint32_t(std::min<std::uint64_t>(le32(copy.data() + 4), size - 8)));
+        at = 12;
+    } else if (size >= 4 && std::memcmp(copy.data(), "WAVE", 4) == 0) {
+        at = 4;  // SDL also reads a wave that lacks its RIFF header
+    } else {
+        return copy;
+    }
+    while (size - at >= 8) {
+        std::uint64_t length = le32(copy.data() + at + 4);
+        const std::size_t room = size - (at + 8);
+        if (length > room) {
+            length = room;
+            putLe32(copy.data() + at + 4, std::uint32_t(length));
+        }
+        at += 8 + std::size_t(length) + std::size_t(length & 1u);
+        if (at >= size)
+            break;
+    }
+    return copy;
+}
+
 }  // namespace
 
-std::size_t Pcm::frameSize() const
-{
-    return frameSizeOf(format.format, format.channels);
-}
+std::size_t Pcm::frameSize() const { return frameSizeOf(format.format, format.channels); }
 
 std::optional<Pcm> parse(const std::uint8_t* image, std::size_t size)
 {
@@ -43,22 +87,22 @@ std::optional<Pcm> parse(const std::uint8_t* image, std::size_t size)
         return std::nullopt;
     setLoaderHints();
 
-    const int span = int(std::min<std::size_t>(size, INT_MAX));
-    SDL_RWops* rw = SDL_RWFromConstMem(image, span);
+    const std::vector<std::uint8_t> bounded = boundedCopy(image, std::min<std::size_t>(size, INT_MAX));
+    SDL_RWops* rw = SDL_RWFromConstMem(bounded.data(), int(bounded.size()));
     if (rw == nullptr)
         return std::nullopt;
     SDL_AudioSpec decoded{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     if (SDL_LoadWAV_RW(rw, 1, &decoded, &buffer, &length) == nullptr) {
-        SDL_ClearError();   // no wave here: silence, not an error
+        SDL_ClearError();  // no wave here: silence, not an error
         return std::nullopt;
     }
 
     Pcm pcm;
     pcm.format = decoded;
     const std::size_t frame = pcm.frameSize();
-    if (frame == 0 || decoded.freq <= 0) {
+    if (frame == 0 || decoded.freq < kMinRate || decoded.freq > kMaxRate) {
         SDL_FreeWAV(buffer);
         return std::nullopt;
     }
@@ -84,8 +128,7 @@ std::vector<std::uint8_t> Voice::convert(const Pcm& pcm) const
         return pcm.bytes;
 
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, in.format, in.channels, in.freq, output_.format, output_.channels,
-                          output_.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, in.format, in.channels, in.freq, output_.format, output_.channels, output_.freq) < 0) {
         SDL_ClearError();
         return {};
     }

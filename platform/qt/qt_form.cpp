@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -93,9 +94,9 @@ void writeFirstPaintReport()
         return std::chrono::duration<double, std::milli>(t - loadedAt).count();
     };
     const double beforeLoad = processStartToLoadMs();
-    std::string line = "picotam: first paint " + std::to_string(int(beforeLoad + ms(now) + 0.5)) +
+    std::string line = "picotam: first paint " + std::to_string(std::lround(beforeLoad + ms(now))) +
                        " ms after process start; ms since static initialization (" +
-                       std::to_string(int(beforeLoad + 0.5)) + " ms after start):";
+                       std::to_string(std::lround(beforeLoad)) + " ms after start):";
     char part[128];
     for (const StartupPhase& phase : startupPhases()) {
         std::snprintf(part, sizeof part, " %s %.1f (%ld faults),", phase.name, ms(phase.at), phase.pageFaults);

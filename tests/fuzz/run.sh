@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a while, one after the
+# other, seeded from the shared corpus (beside the clone) and the game's own
+# files. Exits non-zero on the first finding; the input that caused it is
+# left in BUILD/artifacts/.
+#
+#   tests/fuzz/run.sh [BUILD [SECONDS]]      default: build/fuzz 60
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${1:-$root/build/fuzz}"
+seconds="${2:-60}"
+corpus="$root/../shared/corpus"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPICOTAM_FUZZ=ON -DPICOTAM_TESTS=OFF -DPICOTAM_TOOLS=OFF
+cmake --build "$build" -j 2 --target fuzz_picture fuzz_sound
+
+# Seeds. Pictures: BMP Suite and the game's small pictures. Sounds: the
+# first byte picks the bank region (its cap), so every file gets one; the
+# game's own sounds go to their own regions, and once more with 0xf8 and up,
+# which also plays them through the SDL player.
+seeds="$build/seeds"
+rm -rf "$seeds" && mkdir -p "$seeds/picture" "$seeds/sound"
+for f in "$root"/assets/{seg,wk}.bmp "$root"/assets/embedded/{glyph_hit,glyph_start,icon}.bmp; do
+  [ -f "$f" ] && cp "$f" "$seeds/picture/"
+done
+if [ -d "$corpus/bmpsuite" ]; then
+  for f in "$corpus"/bmpsuite/*/*.bmp; do
+    cp "$f" "$seeds/picture/$(basename "$(dirname "$f")")-$(basename "$f")"
+  done
+fi
+prefixed() { { printf "\\x$(printf %02x "$1")"; cat "$2"; } > "$3"; }
+i=0
+if [ -d "$corpus/wav" ]; then
+  for f in "$corpus"/wav/*/*.wav; do
+    prefixed $((i % 8)) "$f" "$seeds/sound/corpus-$i.wav"
+    i=$((i + 1))
+  done
+fi
+k=0
+for n in s1 s2 s22 ton bar hiko sai pin; do
+  if [ -f "$root/assets/$n.wav" ]; then
+    prefixed $k "$root/assets/$n.wav" "$seeds/sound/$n.wav"
+    prefixed $((0xf8 + k)) "$root/assets/$n.wav" "$seeds/sound/$n-player.wav"
+  fi
+  k=$((k + 1))
+done
+
+export QT_LOGGING_RULES="default.warning=false"   # Qt's complaints about broken pictures
+mkdir -p "$build/artifacts"
+for name in picture sound; do
+  work="$build/corpus-$name"
+  rm -rf "$work" && mkdir -p "$work"
+  max_len=()
+  [ "$name" = sound ] && max_len=(-max_len=5601)   # the largest cap and its selector byte
+  echo "fuzz_$name: ${seconds}s"
+  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+    -malloc_limit_mb=512 -print_final_stats=1 "${max_len[@]}" \
+    -artifact_prefix="$build/artifacts/fuzz_$name-" "$work" "$seeds/$name" > "$build/fuzz_$name.log" 2>&1 || {
+    tail -n 60 "$build/fuzz_$name.log"
+    echo "fuzz_$name: FINDING (input saved in $build/artifacts/)" >&2
+    exit 1
+  }
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$build/fuzz_$name.log" | tail -n 1
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$build/fuzz_$name.log"
+done

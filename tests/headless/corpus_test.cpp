@@ -1,0 +1,211 @@
+// Picture and sound files written by other programs, read the way the game
+// reads its own: BMP Suite through Surface::loadFromFile, and a collection of
+// wave files stored into each region of the sound bank and played through a
+// Voice. Every file found in the folders at start is a case of its own, so a
+// file added there is covered without new code. Our own small files in
+// tests/data/ run through the same checks: bmp-good/ must load, bmp-refused/
+// (one fault each: runs or moves past a row, an index past the palette,
+// sizes that claim more than the file, a colour without bits) must be
+// refused, wav/ holds sounds the fuzzer found (data chunks that claim up to
+// 4 GiB, with or without the RIFF header, and a rate of 1 Hz that once
+// stretched a region into a gigabyte of output; the sanitizer build caps
+// allocations, so asking for that much fails).
+//
+// Run under the sanitizer build (scripts: .ci/run) to catch any read outside
+// a picture or a sound region.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "media/soundbank.h"
+#include "platform/platform.h"
+#include "platform/surface.h"
+#include "platform/wave.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = PICOTAM_CORPUS_DIR;
+const fs::path kOwnData = fs::path(PICOTAM_ASSETS_DIR) / ".." / "tests" / "data";
+
+// One file of a folder; an empty path stands for a folder that is missing.
+struct CorpusFile {
+    fs::path path;
+    std::string group;  // the folder it sits in: g, q, b, x, pcm, odd, other, bad
+};
+
+// Names the file, not its bytes, when a case fails.
+void PrintTo(const CorpusFile& file, std::ostream* os) { *os << file.path; }
+
+std::vector<CorpusFile> gather(const std::vector<fs::path>& roots, const std::string& extension)
+{
+    std::vector<CorpusFile> files;
+    for (const fs::path& root : roots) {
+        std::error_code ec;
+        if (!fs::is_directory(root, ec))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
+            if (entry.is_regular_file() && entry.path().extension() == extension)
+                files.push_back({entry.path(), entry.path().parent_path().filename().string()});
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
+    if (files.empty())
+        files.push_back({});
+    return files;
+}
+
+std::string caseName(const ::testing::TestParamInfo<CorpusFile>& info)
+{
+    if (info.param.path.empty())
+        return "FolderMissing";
+    std::string name = info.param.group + "_" + info.param.path.stem().string();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+std::vector<std::uint8_t> readAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | (at + std::size_t(i) < b.size() ? b[at + std::size_t(i)] : 0u);
+    return v;
+}
+
+// ---------------------------------------------------------------- pictures
+
+class BmpSuite : public ::testing::TestWithParam<CorpusFile> { };
+
+TEST_P(BmpSuite, GoodLoadsAtItsSizeBadIsRefusedNoneCrashes)
+{
+    const CorpusFile& file = GetParam();
+    if (file.path.empty())
+        GTEST_SKIP() << "no BMP Suite at " << (kCorpus / "bmpsuite");
+
+    const platform::Surface before(3, 2, platform::rgb(1, 2, 3));
+    platform::Surface picture = before;
+    bool loaded = false;
+    std::string message;
+    try {
+        picture.loadFromFile(file.path.string());
+        loaded = true;
+    } catch (const platform::FileError& e) {
+        message = e.what();
+    }
+
+    if (loaded) {
+        const std::vector<std::uint8_t> bytes = readAll(file.path);
+        const bool core = le(bytes, 14, 4) == 12;
+        const auto width = std::int32_t(le(bytes, 18, core ? 2 : 4));
+        const auto height = std::int32_t(core ? le(bytes, 20, 2) : le(bytes, 22, 4));
+        EXPECT_EQ(picture.width(), width);
+        EXPECT_EQ(picture.height(), height < 0 ? -height : height);
+        EXPECT_EQ(picture.pixels().size(), std::size_t(picture.width()) * std::size_t(picture.height()));
+    } else {
+        EXPECT_EQ(message, platform::invalidBitmapMessage());
+        EXPECT_EQ(picture, before) << "a refused file must leave the surface as it was";
+    }
+    if (file.group == "g" || file.group == "bmp-good") {
+        EXPECT_TRUE(loaded) << "refused: " << message;
+    }
+    if (file.group == "b" || file.group == "bmp-refused") {
+        EXPECT_FALSE(loaded) << "a broken file was accepted";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, BmpSuite,
+    ::testing::ValuesIn(gather({kCorpus / "bmpsuite", kOwnData / "bmp-good", kOwnData / "bmp-refused"}, ".bmp")),
+    caseName);
+
+// ------------------------------------------------------------------ sounds
+
+// Output of the real player: 44.1 kHz, 16-bit stereo.
+SDL_AudioSpec deviceFormat()
+{
+    SDL_AudioSpec spec{};
+    spec.freq = 44100;
+    spec.format = AUDIO_S16SYS;
+    spec.channels = 2;
+    spec.samples = 512;
+    return spec;
+}
+
+// Bytes of the first data chunk that lie inside the first cap bytes, or 0.
+std::size_t dataBytesWithin(const std::vector<std::uint8_t>& b, std::size_t cap)
+{
+    const std::size_t end = std::min(b.size(), cap);
+    for (std::size_t at = 12; at + 8 <= end;) {
+        const std::uint32_t size = le(b, at + 4, 4);
+        if (std::memcmp(b.data() + at, "data", 4) == 0)
+            return std::min<std::size_t>(size, end - (at + 8));
+        at += 8 + std::size_t(size) + (size & 1u);
+    }
+    return 0;
+}
+
+class WavCorpus : public ::testing::TestWithParam<CorpusFile> { };
+
+TEST_P(WavCorpus, PlaysFromEveryRegionOfTheBankWithoutReadingPastIt)
+{
+    const CorpusFile& file = GetParam();
+    if (file.path.empty())
+        GTEST_SKIP() << "no wave collection at " << (kCorpus / "wav");
+    const std::vector<std::uint8_t> bytes = readAll(file.path);
+
+    for (const picotam::SoundRegion& r : picotam::kSoundRegions) {
+        SCOPED_TRACE(r.file);
+        // Exactly the region, as the bank stores a file: cut at the cap,
+        // zeros after a shorter file.
+        std::vector<std::uint8_t> region(r.cap, 0);
+        std::copy_n(bytes.begin(), std::min(bytes.size(), r.cap), region.begin());
+
+        platform::wave::Voice voice(deviceFormat());
+        const platform::wave::Voice::Sound* sound = voice.prepare(region.data(), r.cap);
+        std::vector<std::uint8_t> out(4096);
+
+        voice.playOnce(region.data(), r.cap);
+        if (file.group == "pcm") {
+            const bool hasFrames = dataBytesWithin(bytes, r.cap) > 0;
+            EXPECT_EQ(sound != nullptr, hasFrames);
+            EXPECT_EQ(voice.playing(), hasFrames);
+        }
+        if (sound == nullptr) {
+            EXPECT_FALSE(voice.playing());
+            continue;
+        }
+        // Played once, it ends after its own length; looped, it goes on.
+        const std::size_t buffers = sound->bytes.size() / out.size() + 1;
+        for (std::size_t i = 0; i < buffers; ++i)
+            voice.fill(out.data(), int(out.size()));
+        EXPECT_FALSE(voice.playing());
+        voice.playLoop(region.data(), r.cap);
+        for (std::size_t i = 0; i < buffers + 1; ++i)
+            voice.fill(out.data(), int(out.size()));
+        EXPECT_TRUE(voice.looping());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, WavCorpus, ::testing::ValuesIn(gather({kCorpus / "wav", kOwnData / "wav"}, ".wav")),
+                         caseName);
+
+}  // namespace
