@@ -8,24 +8,6 @@ namespace {
 using platform::Rect;
 using testsupport::GameTest;
 
-// The digits a window shows, read back by matching each place with the glyphs
-// of the sheet; -1 for a place that matches no glyph. Negative rows add 10.
-std::vector<int> digitsShown(const platform::Surface& s, const platform::Surface& seg, const std::vector<int>& lefts,
-                             int top)
-{
-    std::vector<int> digits;
-    for (int x : lefts) {
-        int found = -1;
-        for (int row = 0; row < 2 && found < 0; ++row)
-            for (int d = 0; d <= 9 && found < 0; ++d)
-                if (testsupport::holds(s, Rect{x, top, x + 12, top + 20}, seg,
-                                       Rect{12 * d, 20 * row, 12 * d + 12, 20 * row + 20}))
-                    found = d + 10 * row;
-        digits.push_back(found);
-    }
-    return digits;
-}
-
 const std::vector<int> kScorePlaces{119, 133, 147, 161, 175, 189};
 const std::vector<int> kHitPlaces{269, 283};
 
@@ -51,7 +33,7 @@ TEST_F(GameTest, ScoreShowsSixDigitsClampedWithNegativesInTheBottomRow)
         const int presents = window().presentCount();
         form->ptset(c.value);
         EXPECT_EQ(window().presentCount(), presents + 1);
-        EXPECT_EQ(digitsShown(shown(), form->seg, kScorePlaces, 11), c.shown) << c.value;
+        EXPECT_EQ(testsupport::digitsAt(shown(), form->seg, kScorePlaces, 11), c.shown) << c.value;
     }
 }
 
@@ -65,7 +47,7 @@ TEST_F(GameTest, HitCountShowsTwoDigitsClamped)
                  {-5, {10, 15}}, {-100, {19, 19}}, {42, {4, 2}}};
     for (const auto& c : cases) {
         form->ktset(c.value);
-        EXPECT_EQ(digitsShown(shown(), form->seg, kHitPlaces, 61), c.shown) << c.value;
+        EXPECT_EQ(testsupport::digitsAt(shown(), form->seg, kHitPlaces, 61), c.shown) << c.value;
     }
 }
 

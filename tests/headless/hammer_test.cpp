@@ -26,35 +26,10 @@ const Rect kPuck{280, 0, 320, 40};
 const Rect kHitsWindow{269, 61, 295, 81};
 const Rect kStageStrip{0, 40, 320, 60};  // no high-low picture lies here
 
-Rect glyph(int digit, bool negative)
-{
-    const int top = negative ? 20 : 0;
-    return {12 * digit, top, 12 * digit + 12, top + 20};
-}
-
-// The digits a window shows, read back from the sheet: d for a top-row glyph,
-// d + 10 for a bottom-row (negative) one, -1 for no glyph.
-std::vector<int> digitsAt(const platform::Surface& s, const platform::Surface& seg, std::vector<int> lefts, int top)
-{
-    std::vector<int> digits;
-    for (int x : lefts) {
-        int found = -1;
-        for (int row = 0; row < 2 && found < 0; ++row)
-            for (int d = 0; d <= 9 && found < 0; ++d)
-                if (holds(s, Rect{x, top, x + 12, top + 20}, seg, glyph(d, row == 1)))
-                    found = d + 10 * row;
-        digits.push_back(found);
-    }
-    return digits;
-}
-std::vector<int> scoreShown(const platform::Surface& s, const platform::Surface& seg)
-{
-    return digitsAt(s, seg, {119, 133, 147, 161, 175, 189}, 11);
-}
-std::vector<int> hitsShown(const platform::Surface& s, const platform::Surface& seg)
-{
-    return digitsAt(s, seg, {269, 283}, 61);
-}
+using testsupport::digitsAt;
+using testsupport::glyph;
+using testsupport::hitsShown;
+using testsupport::scoreShown;
 std::vector<int> digitsOf(int magnitude, int places, bool negative)
 {
     std::vector<int> digits(std::size_t(places), 0);

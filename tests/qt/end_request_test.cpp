@@ -13,26 +13,13 @@
 #include "app/form1.h"
 #include "platform/qt/qt_application.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/scripted_qt_application.h"
 
 namespace {
 
 using picotam::TForm1;
 
-// The real backend with the deal and the hand scripted.
-class ScriptedApplication : public platform::qt::QtApplication {
-public:
-    using QtApplication::QtApplication;
-    std::map<int, std::deque<int>> script;
-    int random(int n, int use) override
-    {
-        auto& values = script[use];
-        if (values.empty())
-            return QtApplication::random(n, use);
-        const int v = values.front();
-        values.pop_front();
-        return v;
-    }
-};
+using testsupport::ScriptedApplication;
 
 struct Case {
     const char* name;

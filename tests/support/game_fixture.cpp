@@ -86,4 +86,35 @@ bool sameRegion(const platform::Surface& a, const platform::Surface& b, const pl
     return holds(a, r, b, r);
 }
 
+platform::Rect glyph(int digit, bool negative)
+{
+    const int top = negative ? 20 : 0;
+    return {12 * digit, top, 12 * digit + 12, top + 20};
+}
+
+std::vector<int> digitsAt(const platform::Surface& s, const platform::Surface& seg, const std::vector<int>& lefts,
+                          int top)
+{
+    std::vector<int> digits;
+    for (int x : lefts) {
+        int found = -1;
+        for (int row = 0; row < 2 && found < 0; ++row)
+            for (int d = 0; d <= 9 && found < 0; ++d)
+                if (holds(s, platform::Rect{x, top, x + 12, top + 20}, seg, glyph(d, row == 1)))
+                    found = d + 10 * row;
+        digits.push_back(found);
+    }
+    return digits;
+}
+
+std::vector<int> scoreShown(const platform::Surface& s, const platform::Surface& seg)
+{
+    return digitsAt(s, seg, {119, 133, 147, 161, 175, 189}, 11);
+}
+
+std::vector<int> hitsShown(const platform::Surface& s, const platform::Surface& seg)
+{
+    return digitsAt(s, seg, {269, 283}, 61);
+}
+
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/form1.h"
 #include "media/soundbank.h"
@@ -64,5 +65,15 @@ protected:
 bool sameRegion(const platform::Surface& a, const platform::Surface& b, const platform::Rect& r);
 // True when a's rectangle ra holds exactly b's rectangle rb.
 bool holds(const platform::Surface& a, const platform::Rect& ra, const platform::Surface& b, const platform::Rect& rb);
+
+// Glyph d of the digit sheet, top row or (negative) bottom row.
+platform::Rect glyph(int digit, bool negative);
+// The digits a window shows, read back from the sheet: d for a top-row
+// glyph, d + 10 for a bottom-row (negative) one, -1 for a place that holds
+// no glyph.
+std::vector<int> digitsAt(const platform::Surface& s, const platform::Surface& seg, const std::vector<int>& lefts,
+                          int top);
+std::vector<int> scoreShown(const platform::Surface& s, const platform::Surface& seg);
+std::vector<int> hitsShown(const platform::Surface& s, const platform::Surface& seg);
 
 }  // namespace testsupport
