@@ -19,12 +19,12 @@ namespace {
 
 SDL_AudioSpec deviceFormat()
 {
-    SDL_AudioSpec spec{};
-    spec.freq = 44100;
-    spec.format = AUDIO_S16SYS;
-    spec.channels = 2;
-    spec.samples = 512;
-    return spec;
+    SDL_AudioSpec format{};
+    format.freq = 44100;
+    format.format = AUDIO_S16SYS;
+    format.channels = 2;
+    format.samples = 512;
+    return format;
 }
 
 void pull(platform::wave::Voice& voice, int buffers)

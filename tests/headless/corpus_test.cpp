@@ -142,12 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Output of the real player: 44.1 kHz, 16-bit stereo.
 SDL_AudioSpec deviceFormat()
 {
-    SDL_AudioSpec spec{};
-    spec.freq = 44100;
-    spec.format = AUDIO_S16SYS;
-    spec.channels = 2;
-    spec.samples = 512;
-    return spec;
+    SDL_AudioSpec format{};
+    format.freq = 44100;
+    format.format = AUDIO_S16SYS;
+    format.channels = 2;
+    format.samples = 512;
+    return format;
 }
 
 // Bytes of the first data chunk that lie inside the first cap bytes, or 0.
