@@ -62,16 +62,7 @@ void putLe16(std::string& s, std::size_t at, std::uint16_t v)
 // fixture's GameFolder it leaves the current directory alone.
 class AssetCopy {
 public:
-    AssetCopy()
-    {
-        std::string pattern = (fs::temp_directory_path() / "picotam-child-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-        for (const auto& entry : fs::directory_iterator(PICOTAM_ASSETS_DIR))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), path_ / entry.path().filename());
-    }
+    AssetCopy() : path_(testsupport::makeAssetFolder("picotam-child")) { }
     ~AssetCopy()
     {
         std::error_code ec;

@@ -7,17 +7,19 @@
 
 namespace testsupport {
 
-GameFolder::GameFolder() : previous_(fs::current_path())
+fs::path makeAssetFolder(const std::string& prefix)
 {
-    std::string pattern = (fs::temp_directory_path() / "picotam-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    const fs::path path = pattern;
     for (const auto& entry : fs::directory_iterator(PICOTAM_ASSETS_DIR))
         if (entry.is_regular_file())
-            fs::copy_file(entry.path(), path_ / entry.path().filename());
-    fs::current_path(path_);
+            fs::copy_file(entry.path(), path / entry.path().filename());
+    return path;
 }
+
+GameFolder::GameFolder() : path_(makeAssetFolder("picotam")), previous_(fs::current_path()) { fs::current_path(path_); }
 
 GameFolder::~GameFolder()
 {

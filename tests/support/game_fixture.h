@@ -18,6 +18,10 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
+// Makes a fresh temporary folder (its name starts with prefix) holding a copy
+// of the game's pictures and sounds, and returns its path.
+fs::path makeAssetFolder(const std::string& prefix);
+
 // A fresh folder holding the game's files, current while it lives.
 class GameFolder {
 public:
