@@ -20,7 +20,7 @@ void Surface::resize(int width, int height)
     height = std::max(height, 0);
     if (width == width_ && height == height_)
         return;
-    std::vector<Pixel> next(std::size_t(width) * std::size_t(height), 0);
+    Pixels next(std::size_t(width) * std::size_t(height), 0);
     const int keepW = std::min(width, width_);
     const int keepH = std::min(height, height_);
     for (int y = 0; y < keepH; ++y)
@@ -129,11 +129,23 @@ void blit(Surface& dst, const Rect& dstRect, const Surface& src, const Rect& src
     Span s{srcRect.Left, srcRect.Top, dstRect.Left, dstRect.Top, srcRect.width(), srcRect.height()};
     if (!clip(s, dst, src))
         return;
-    const bool upward = &dst == &src && s.dy > s.sy;
-    for (std::int64_t i = 0; i < s.h; ++i) {
-        const std::int64_t r = upward ? s.h - 1 - i : i;
-        std::memmove(dst.row(int(s.dy + r)) + s.dx, src.row(int(s.sy + r)) + s.sx, std::size_t(s.w) * sizeof(Pixel));
+    const std::size_t bytes = std::size_t(s.w) * sizeof(Pixel);
+    std::ptrdiff_t dstStride = dst.width();
+    std::ptrdiff_t srcStride = src.width();
+    Pixel* to = dst.row(int(s.dy)) + s.dx;
+    const Pixel* from = src.row(int(s.sy)) + s.sx;
+    if (s.w == dstStride && s.w == srcStride) {  // whole rows of both: one block
+        std::memmove(to, from, bytes * std::size_t(s.h));
+        return;
     }
+    if (&dst == &src && s.dy > s.sy) {  // overlapping copy downwards: bottom row first
+        to += (s.h - 1) * dstStride;
+        from += (s.h - 1) * srcStride;
+        dstStride = -dstStride;
+        srcStride = -srcStride;
+    }
+    for (std::int64_t r = 0; r < s.h; ++r, to += dstStride, from += srcStride)
+        std::memmove(to, from, bytes);
 }
 
 void drawWhole(Surface& dst, int x, int y, const Surface& src)
@@ -159,9 +171,10 @@ void ImageList::draw(Surface& dst, int x, int y, int index) const
     for (std::int64_t r = 0; r < s.h; ++r) {
         const Pixel* from = tile.row(int(s.sy + r)) + s.sx;
         Pixel* to = dst.row(int(s.dy + r)) + s.dx;
-        for (std::int64_t c = 0; c < s.w; ++c)
-            if (from[c] != kMaskColour)
-                to[c] = from[c];
+        for (std::int64_t c = 0; c < s.w; ++c) {  // written without a branch so it vectorises
+            const Pixel p = from[c];
+            to[c] = p == kMaskColour ? to[c] : p;
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 // 0 x 0, so drawing into it (or from it) touches nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,25 @@ constexpr Pixel rgb(unsigned r, unsigned g, unsigned b)
 {
     return (Pixel(r & 0xffu) << 16) | (Pixel(g & 0xffu) << 8) | Pixel(b & 0xffu);
 }
+
+// Pixel storage starts on a cache line. Large blocks from malloc start 16
+// bytes past a page boundary, which made every row copy of the slot column
+// load across two cache lines; aligned, a 160-pixel row is ten whole lines.
+template <typename T> struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+
+    CacheLineAllocator() = default;
+    template <typename U> CacheLineAllocator(const CacheLineAllocator<U>&) noexcept { }
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlign); }
+    template <typename U> friend bool operator==(const CacheLineAllocator&, const CacheLineAllocator<U>&)
+    {
+        return true;
+    }
+};
+
+using Pixels = std::vector<Pixel, CacheLineAllocator<Pixel>>;
 
 // Left, Top, Right, Bottom in pixels; Right and Bottom are exclusive.
 struct Rect {
@@ -49,8 +70,8 @@ public:
     void setPixel(int x, int y, Pixel p);  // ignored outside the surface
     const Pixel* row(int y) const { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
     Pixel* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
-    const std::vector<Pixel>& pixels() const { return pixels_; }
-    std::vector<Pixel>& pixels() { return pixels_; }
+    const Pixels& pixels() const { return pixels_; }
+    Pixels& pixels() { return pixels_; }
 
     // Reads a BMP file: the surface takes the file's own size and pixels.
     // Throws FileError with the player-facing message when the file cannot be
@@ -68,7 +89,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<Pixel> pixels_;
+    Pixels pixels_;
 };
 
 // Copies src's rectangle onto dst's rectangle of the same size. Rectangles of

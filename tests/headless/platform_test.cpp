@@ -52,6 +52,30 @@ TEST(Blit, CopiesEqualRectanglesAndClipsToBothSurfaces)
     EXPECT_EQ(dst.pixel(0, 0), 7u);
 }
 
+TEST(Blit, CopyWithinOneSurfaceReadsEveryPixelBeforeOverwritingIt)
+{
+    // Whole rows (one block) and part rows, moved up, down, left and right
+    // by less than their size, against the same copy made through a spare
+    // surface.
+    const Rect moves[][2] = {
+        {{0, 3, 10, 9}, {0, 0, 10, 6}},  // whole rows down
+        {{0, 0, 10, 6}, {0, 3, 10, 9}},  // whole rows up
+        {{2, 3, 8, 9}, {1, 1, 7, 7}},    // part rows down and right
+        {{1, 1, 7, 7}, {2, 3, 8, 9}},    // part rows up and left
+        {{3, 2, 9, 5}, {1, 2, 7, 5}},    // along the same rows
+    };
+    for (const auto& [to, from] : moves) {
+        Surface expected = numbered(10, 10);
+        Surface spare(10, 10);
+        platform::blit(spare, from, expected, from);
+        platform::blit(expected, to, spare, from);
+
+        Surface s = numbered(10, 10);
+        platform::blit(s, to, s, from);
+        EXPECT_TRUE(s == expected) << "to " << to.Left << "," << to.Top << " from " << from.Left << "," << from.Top;
+    }
+}
+
 TEST(ImageList, PureWhiteIsTransparentAndAnyOtherColourIsDrawn)
 {
     Surface tile(40, 40, rgb(255, 255, 255));
