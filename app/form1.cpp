@@ -122,9 +122,7 @@ void TForm1::createControls()
 
 void TForm1::loadSurface(Surface& surface, int width, int height, const char* file)
 {
-    surface = Surface();
-    surface.setWidth(width);
-    surface.setHeight(height);
+    surface.resize(width, height);
     surface.loadFromFile(file);
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/platform.h"
@@ -38,6 +37,7 @@ struct Header {
     std::uint32_t sizeImage = 0;
     std::uint64_t paletteAt = 0;       // first palette entry
     std::uint64_t paletteEntries = 0;  // entries that are really in the file
+    std::uint32_t entrySize = 4;       // bytes a palette entry
 };
 
 // Checks the pixel indices of a palette picture against its palette.
@@ -59,9 +59,12 @@ bool indicesFit(const std::uint8_t* data, const Header& h)
 }
 
 // Walks a run-length stream: every run and every move must stay inside the
-// picture, and every index inside the palette. A stream that ends early
-// leaves the rest blank, as a missing end-of-bitmap mark does.
-bool runsFit(const std::uint8_t* data, std::size_t size, const Header& h)
+// picture, and every index inside the palette. Given indices (one byte a
+// pixel, top row first, all 0 to start with), it also writes each pixel's
+// index there. Pixels the stream never sets (jumped over by a move, or left
+// when the stream ends early) stay at index 0: Qt's reader leaves them as
+// whatever its memory held, so such a picture came out different each time.
+bool walkRuns(const std::uint8_t* data, std::size_t size, const Header& h, std::vector<std::uint8_t>* indices)
 {
     const bool four = h.compression == 2;
     const std::uint8_t* p = data + h.offBits;
@@ -70,6 +73,12 @@ bool runsFit(const std::uint8_t* data, std::size_t size, const Header& h)
     auto indexFits = [&](unsigned v) {
         return four ? (v >> 4) < h.paletteEntries && (v & 15u) < h.paletteEntries : v < h.paletteEntries;
     };
+    // Rows are stored bottom-up.
+    auto put = [&](std::int64_t at, unsigned index) {
+        if (indices != nullptr)
+            (*indices)[std::size_t((h.height - 1 - y) * h.width + at)] = std::uint8_t(index);
+    };
+    auto nibble = [](unsigned byte, std::int64_t i) { return i % 2 == 0 ? byte >> 4 : byte & 15u; };
     while (end - p >= 2) {
         const unsigned count = p[0], value = p[1];
         p += 2;
@@ -78,6 +87,8 @@ bool runsFit(const std::uint8_t* data, std::size_t size, const Header& h)
                 return false;
             if (!indexFits(four && count == 1 ? value & 0xf0u : value))
                 return false;
+            for (unsigned i = 0; i < count; ++i)
+                put(x + i, four ? nibble(value, i) : value);
             x += count;
         } else if (value == 0) {  // end of line
             x = 0;
@@ -101,8 +112,10 @@ bool runsFit(const std::uint8_t* data, std::size_t size, const Header& h)
                 if (!indexFits(lastHalf ? p[i] & 0xf0u : p[i]))
                     return false;
             }
+            for (unsigned i = 0; i < value; ++i)
+                put(x + i, four ? nibble(p[i / 2], i) : p[i]);
             x += value;
-            p += bytes + (bytes % 2);
+            p += std::min<std::ptrdiff_t>(std::ptrdiff_t(bytes + bytes % 2), end - p);
         }
     }
     return true;
@@ -111,23 +124,22 @@ bool runsFit(const std::uint8_t* data, std::size_t size, const Header& h)
 // True when the header describes a picture whose every pixel is in the file
 // and means something: broken or absurd headers are refused here, before Qt
 // (which would invent what is missing) sees them.
-bool readable(const std::uint8_t* data, std::size_t size)
+bool readable(const std::uint8_t* data, std::size_t size, Header& h)
 {
     if (size < kFileHeader + 12 || data[0] != 'B' || data[1] != 'M')
         return false;
-    Header h;
     h.offBits = le32(data + 10);
     h.infoSize = le32(data + kFileHeader);
     if (le32(data + 2) > size)  // the file claims more bytes than it has
         return false;
     const std::uint8_t* info = data + kFileHeader;
-    std::uint32_t planes = 0, paletteUsed = 0, entrySize = 4;
+    std::uint32_t planes = 0, paletteUsed = 0;
     if (h.infoSize == 12) {
         h.width = le16(info + 4);
         h.height = le16(info + 6);
         planes = le16(info + 8);
         h.bits = le16(info + 10);
-        entrySize = 3;
+        h.entrySize = 3;
     } else if (knownInfoSize(h.infoSize) && size >= kFileHeader + h.infoSize) {
         h.width = std::int32_t(le32(info + 4));
         h.height = std::int32_t(le32(info + 8));
@@ -171,7 +183,7 @@ bool readable(const std::uint8_t* data, std::size_t size)
         const std::uint64_t wanted = paletteUsed == 0 ? full : paletteUsed;
         if (wanted > full && wanted > 256)
             return false;
-        const std::uint64_t room = h.offBits > h.paletteAt ? (h.offBits - h.paletteAt) / entrySize : 0;
+        const std::uint64_t room = h.offBits > h.paletteAt ? (h.offBits - h.paletteAt) / h.entrySize : 0;
         h.paletteEntries = std::min({wanted, full, room});
         if (h.paletteEntries == 0)
             return false;
@@ -197,8 +209,51 @@ bool readable(const std::uint8_t* data, std::size_t size)
             return false;
         if (h.sizeImage == 0 || h.sizeImage > size - h.offBits)
             return false;
-        return runsFit(data, size, h);
+        return walkRuns(data, size, h, nullptr);
     default: return false;
+    }
+}
+
+// Uncompressed 24-bit rows after a common header, with the pixels after the
+// header: every picture of the game. Read here directly; Qt's reader took
+// more than a third of the start-up time for them.
+bool plainRgb24(const Header& h)
+{
+    return h.compression == 0 && h.bits == 24 && (h.infoSize == 40 || h.infoSize == 108 || h.infoSize == 124) &&
+           h.offBits >= kFileHeader + h.infoSize;
+}
+
+// Only for a header that readable() passed: every row is in the file, so
+// nothing can fail half-way. A surface that already has the picture's size
+// (the game sizes its surfaces before loading them) is written in place:
+// fresh memory costs a page fault every 4 KB, which was most of start-up.
+void decodeRgb24(const std::uint8_t* data, const Header& h, Surface& out)
+{
+    const std::uint64_t stride = ((std::uint64_t(h.width) * 24 + 31) / 32) * 4;
+    const int width = int(h.width);
+    const int rows = int(h.height < 0 ? -h.height : h.height);
+    if (out.width() != width || out.height() != rows)
+        out = Surface(width, rows);
+    for (int y = 0; y < rows; ++y) {
+        const int stored = h.height < 0 ? y : rows - 1 - y;  // bottom-up unless the height is negative
+        const std::uint8_t* from = data + h.offBits + std::uint64_t(stored) * stride;
+        Pixel* to = out.row(y);
+        for (int x = 0; x < width; ++x, from += 3)
+            to[x] = rgb(from[2], from[1], from[0]);
+    }
+}
+
+// Only for a header that readable() passed, which walked the whole stream.
+void decodeRuns(const std::uint8_t* data, std::size_t size, const Header& h, Surface& out)
+{
+    std::vector<std::uint8_t> indices(std::size_t(h.width * h.height), 0);
+    walkRuns(data, size, h, &indices);
+    if (out.width() != h.width || out.height() != h.height)
+        out = Surface(int(h.width), int(h.height));
+    Pixel* to = out.row(0);
+    for (const std::uint8_t index : indices) {
+        const std::uint8_t* entry = data + h.paletteAt + std::uint64_t(index) * h.entrySize;
+        *to++ = rgb(entry[2], entry[1], entry[0]);
     }
 }
 
@@ -206,7 +261,24 @@ bool readable(const std::uint8_t* data, std::size_t size)
 
 bool decodeBmp(const std::uint8_t* data, std::size_t size, Surface& out)
 {
-    if (data == nullptr || !readable(data, size))
+    Header h;
+    if (data == nullptr || !readable(data, size, h))
+        return false;
+    if (plainRgb24(h)) {
+        decodeRgb24(data, h, out);
+        return true;
+    }
+    if (h.compression == 1 || h.compression == 2) {
+        decodeRuns(data, size, h, out);
+        return true;
+    }
+    return decodeBmpWithQt(data, size, out);
+}
+
+bool decodeBmpWithQt(const std::uint8_t* data, std::size_t size, Surface& out)
+{
+    Header h;
+    if (data == nullptr || !readable(data, size, h))
         return false;
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "media/soundbank.h"
+#include "platform/bmp.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
 #include "platform/wave.h"
@@ -136,6 +137,91 @@ INSTANTIATE_TEST_SUITE_P(
     Corpus, BmpSuite,
     ::testing::ValuesIn(gather({kCorpus / "bmpsuite", kOwnData / "bmp-good", kOwnData / "bmp-refused"}, ".bmp")),
     caseName);
+
+// Plain 24-bit pictures are read without Qt; every file must come out the
+// same either way, pixel for pixel (top-down rows, padded rows, odd sizes,
+// pixel data placed after a gap, later header versions).
+class BmpDirectRead : public ::testing::TestWithParam<CorpusFile> { };
+
+TEST_P(BmpDirectRead, GivesWhatQtsReaderGives)
+{
+    const CorpusFile& file = GetParam();
+    if (file.path.empty())
+        GTEST_SKIP() << "no pictures found";
+    const std::vector<std::uint8_t> bytes = readAll(file.path);
+    const platform::Surface before(3, 2, platform::rgb(1, 2, 3));
+    platform::Surface direct = before;
+    platform::Surface viaQt = before;
+    const bool directRead = platform::decodeBmp(bytes.data(), bytes.size(), direct);
+    const bool qtRead = platform::decodeBmpWithQt(bytes.data(), bytes.size(), viaQt);
+    ASSERT_EQ(directRead, qtRead);
+    ASSERT_EQ(direct.width(), viaQt.width());
+    ASSERT_EQ(direct.height(), viaQt.height());
+    const std::uint32_t compression = le(bytes, 30, 4);
+    if (directRead && (compression == 1 || compression == 2)) {
+        // Run-length pictures: pixels the stream leaves unset are whatever
+        // Qt's memory held, and index 0 here; all others must agree.
+        const std::size_t palette = 14 + le(bytes, 14, 4);
+        const platform::Pixel blank = platform::rgb(bytes[palette + 2], bytes[palette + 1], bytes[palette]);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < direct.pixels().size(); ++i)
+            differ += direct.pixels()[i] != viaQt.pixels()[i] && direct.pixels()[i] != blank;
+        EXPECT_EQ(differ, 0u) << "pixels differ";
+    } else {
+        EXPECT_TRUE(direct == viaQt) << "pixels differ";
+    }
+    if (file.group == "assets") {
+        EXPECT_TRUE(directRead);
+        EXPECT_EQ(le(bytes, 28, 2), 24u) << "the game's own pictures are the kind read directly";
+    }
+}
+
+// A run-length stream that jumps over pixels and ends without its end mark:
+// what it leaves unset is the palette's first colour, every time.
+TEST(BmpRuns, PixelsTheStreamLeavesUnsetAreIndexZero)
+{
+    const std::vector<std::uint8_t> stream = {
+        2, 1,        // bottom row: index 1 twice
+        0, 2, 1, 1,  // move one right and one up
+        1, 2,        // top row, last pixel: index 2; then the file ends
+    };
+    std::vector<std::uint8_t> file(14 + 40 + 3 * 4);
+    auto put = [&file](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, std::uint32_t(file.size() + stream.size()), 4);
+    put(10, std::uint32_t(file.size()), 4);
+    put(14, 40, 4);
+    put(18, 4, 4);  // width
+    put(22, 2, 4);  // height, rows bottom-up
+    put(26, 1, 2);
+    put(28, 8, 2);
+    put(30, 1, 4);  // run-length, 8 bits
+    put(34, std::uint32_t(stream.size()), 4);
+    put(46, 3, 4);         // colours used
+    put(54, 0x030201, 4);  // index 0
+    put(58, 0xff0000, 4);  // index 1: red
+    put(62, 0x00ff00, 4);  // index 2: green
+    file.insert(file.end(), stream.begin(), stream.end());
+
+    const platform::Pixel blank = platform::rgb(3, 2, 1), red = platform::rgb(255, 0, 0),
+                          green = platform::rgb(0, 255, 0);
+    const std::vector<platform::Pixel> expected = {blank, blank, blank, green, red, red, blank, blank};
+    // A surface of the picture's size is written in place: nothing of what
+    // it held may show through.
+    platform::Surface picture(4, 2, platform::rgb(9, 9, 9));
+    ASSERT_TRUE(platform::decodeBmp(file.data(), file.size(), picture));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), picture.pixels().begin(), picture.pixels().end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BmpDirectRead,
+                         ::testing::ValuesIn(gather({kCorpus / "bmpsuite", kOwnData / "bmp-good",
+                                                     kOwnData / "bmp-refused", fs::path(PICOTAM_ASSETS_DIR)},
+                                                    ".bmp")),
+                         caseName);
 
 // ------------------------------------------------------------------ sounds
 
