@@ -38,13 +38,17 @@ struct Header {
     std::uint64_t paletteAt = 0;       // first palette entry
     std::uint64_t paletteEntries = 0;  // entries that are really in the file
     std::uint32_t entrySize = 4;       // bytes a palette entry
+
+    std::int64_t rows() const { return height < 0 ? -height : height; }
+    // Bytes a stored row takes: padded to a multiple of four.
+    std::uint64_t stride() const { return ((std::uint64_t(width) * bits + 31) / 32) * 4; }
 };
 
 // Checks the pixel indices of a palette picture against its palette.
 bool indicesFit(const std::uint8_t* data, const Header& h)
 {
-    const std::uint64_t stride = ((std::uint64_t(h.width) * h.bits + 31) / 32) * 4;
-    const std::int64_t rows = h.height < 0 ? -h.height : h.height;
+    const std::uint64_t stride = h.stride();
+    const std::int64_t rows = h.rows();
     const unsigned mask = (1u << h.bits) - 1;
     for (std::int64_t y = 0; y < rows; ++y) {
         const std::uint8_t* row = data + h.offBits + std::uint64_t(y) * stride;
@@ -155,7 +159,7 @@ bool readable(const std::uint8_t* data, std::size_t size, Header& h)
     } else {
         return false;
     }
-    const std::int64_t rows = h.height < 0 ? -h.height : h.height;
+    const std::int64_t rows = h.rows();
     if (planes != 1 || h.width <= 0 || rows == 0 || h.width > kMaxSide || rows > kMaxSide)
         return false;
     if (h.offBits > size)
@@ -195,8 +199,7 @@ bool readable(const std::uint8_t* data, std::size_t size, Header& h)
     case 6: {  // bit fields with alpha
         if (h.bits != 1 && h.bits != 2 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
             return false;
-        const std::uint64_t stride = ((std::uint64_t(h.width) * h.bits + 31) / 32) * 4;
-        const std::uint64_t needed = stride * std::uint64_t(rows);
+        const std::uint64_t needed = h.stride() * std::uint64_t(rows);
         if (needed > size - h.offBits)
             return false;
         if (h.sizeImage != 0 && h.sizeImage > size - h.offBits)
@@ -223,20 +226,27 @@ bool plainRgb24(const Header& h)
            h.offBits >= kFileHeader + h.infoSize;
 }
 
+// The surface a decoded picture goes into. One that already has the
+// picture's size (the game sizes its surfaces before loading them) is
+// written in place: fresh memory costs a page fault every 4 KB, which was
+// most of start-up.
+Surface& sized(Surface& out, const Header& h)
+{
+    if (out.width() != h.width || out.height() != h.rows())
+        out = Surface(int(h.width), int(h.rows()));
+    return out;
+}
+
 // Only for a header that readable() passed: every row is in the file, so
-// nothing can fail half-way. A surface that already has the picture's size
-// (the game sizes its surfaces before loading them) is written in place:
-// fresh memory costs a page fault every 4 KB, which was most of start-up.
+// nothing can fail half-way.
 void decodeRgb24(const std::uint8_t* data, const Header& h, Surface& out)
 {
-    const std::uint64_t stride = ((std::uint64_t(h.width) * 24 + 31) / 32) * 4;
     const int width = int(h.width);
-    const int rows = int(h.height < 0 ? -h.height : h.height);
-    if (out.width() != width || out.height() != rows)
-        out = Surface(width, rows);
+    const int rows = int(h.rows());
+    sized(out, h);
     for (int y = 0; y < rows; ++y) {
         const int stored = h.height < 0 ? y : rows - 1 - y;  // bottom-up unless the height is negative
-        const std::uint8_t* from = data + h.offBits + std::uint64_t(stored) * stride;
+        const std::uint8_t* from = data + h.offBits + std::uint64_t(stored) * h.stride();
         Pixel* to = out.row(y);
         for (int x = 0; x < width; ++x, from += 3)
             to[x] = rgb(from[2], from[1], from[0]);
@@ -248,38 +258,16 @@ void decodeRuns(const std::uint8_t* data, std::size_t size, const Header& h, Sur
 {
     std::vector<std::uint8_t> indices(std::size_t(h.width * h.height), 0);
     walkRuns(data, size, h, &indices);
-    if (out.width() != h.width || out.height() != h.height)
-        out = Surface(int(h.width), int(h.height));
-    Pixel* to = out.row(0);
+    Pixel* to = sized(out, h).row(0);
     for (const std::uint8_t index : indices) {
         const std::uint8_t* entry = data + h.paletteAt + std::uint64_t(index) * h.entrySize;
         *to++ = rgb(entry[2], entry[1], entry[0]);
     }
 }
 
-}  // namespace
-
-bool decodeBmp(const std::uint8_t* data, std::size_t size, Surface& out)
+// Every other kind, through Qt's reader, for bytes that readable() passed.
+bool decodeWithQt(const std::uint8_t* data, std::size_t size, Surface& out)
 {
-    Header h;
-    if (data == nullptr || !readable(data, size, h))
-        return false;
-    if (plainRgb24(h)) {
-        decodeRgb24(data, h, out);
-        return true;
-    }
-    if (h.compression == 1 || h.compression == 2) {
-        decodeRuns(data, size, h, out);
-        return true;
-    }
-    return decodeBmpWithQt(data, size, out);
-}
-
-bool decodeBmpWithQt(const std::uint8_t* data, std::size_t size, Surface& out)
-{
-    Header h;
-    if (data == nullptr || !readable(data, size, h))
-        return false;
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -300,6 +288,30 @@ bool decodeBmpWithQt(const std::uint8_t* data, std::size_t size, Surface& out)
     }
     out = std::move(decoded);
     return true;
+}
+
+}  // namespace
+
+bool decodeBmp(const std::uint8_t* data, std::size_t size, Surface& out)
+{
+    Header h;
+    if (data == nullptr || !readable(data, size, h))
+        return false;
+    if (plainRgb24(h)) {
+        decodeRgb24(data, h, out);
+        return true;
+    }
+    if (h.compression == 1 || h.compression == 2) {
+        decodeRuns(data, size, h, out);
+        return true;
+    }
+    return decodeWithQt(data, size, out);
+}
+
+bool decodeBmpWithQt(const std::uint8_t* data, std::size_t size, Surface& out)
+{
+    Header h;
+    return data != nullptr && readable(data, size, h) && decodeWithQt(data, size, out);
 }
 
 bool Surface::loadFromMemory(const std::uint8_t* data, std::size_t size) { return decodeBmp(data, size, *this); }
