@@ -84,8 +84,23 @@ private:
     QImage picture_;
 };
 
+// The name the desktop knows the game by. The desktop entry is
+// PICOTAM_APP_ID.desktop; docks, task switchers and window managers link a
+// window to it (and to its icon) through the Wayland app id, which Qt takes
+// from the desktop file name, and through WM_CLASS on X11, whose class Qt
+// takes from the application name and whose instance from RESOURCE_NAME (the
+// program's file name otherwise). A RESOURCE_NAME of the player's own stays.
+// Set before the application object exists, so the splash carries it too.
+void identifyApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral(PICOTAM_APP_ID));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PICOTAM_APP_ID));
+    ::setenv("RESOURCE_NAME", PICOTAM_APP_ID, 0);
+}
+
 std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
 {
+    identifyApplication();
     auto app = std::make_unique<QApplication>(argc, argv);
     markStartupPhase("QApplication");
     return app;
@@ -150,11 +165,10 @@ void QtApplication::removeEndRequestHandlers()
     endPipeClaimed = false;
 }
 
-void QtApplication::setTitle(const std::string& title)
-{
-    title_ = title;
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
-}
+// The title captions the error box. It is not Qt's application display
+// name: Qt would append that to every window caption that does not end with
+// it, and the main window's caption must read exactly as the game sets it.
+void QtApplication::setTitle(const std::string& title) { title_ = title; }
 
 void QtApplication::showSplash(const Surface& picture)
 {

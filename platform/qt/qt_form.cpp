@@ -4,6 +4,8 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
@@ -305,6 +307,9 @@ QMenu* QtMenuItem::dropDown()
         // Parented to the menu bar, so the drop-down counts as part of the
         // window for the input gate.
         menu_ = new QMenu(form_.window()->menuBar());
+        // A drop-down may open and close with a separator line (得点リセット
+        // is line, item, line): Qt would hide those.
+        menu_->setSeparatorsCollapsible(false);
         action_->setMenu(menu_);
     }
     return menu_;
@@ -397,7 +402,22 @@ QtForm::~QtForm()
 
 void QtForm::setCaption(const std::string& caption) { window_->setWindowTitle(QString::fromStdString(caption)); }
 
-void QtForm::setIcon(const Surface& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(toQImage(icon)))); }
+void QtForm::setIcon(const Surface& icon)
+{
+    // The game's own icon, and beside it the other sizes the desktop icon is
+    // installed in (built into the program), so that docks and task
+    // switchers that show large icons need not blow up 32 x 32 pixels.
+    QIcon windowIcon(QPixmap::fromImage(toQImage(icon)));
+    const QSize own(icon.width(), icon.height());
+    for (const QFileInfo& file : QDir(QStringLiteral(":/icons")).entryInfoList({QStringLiteral("*.png")})) {
+        const QPixmap size(file.filePath());
+        if (!size.isNull() && size.size() != own)
+            windowIcon.addPixmap(size);
+    }
+    window_->setWindowIcon(windowIcon);
+    // The error box and the splash show it too.
+    QApplication::setWindowIcon(windowIcon);
+}
 
 void QtForm::setClientSize(int width, int height)
 {

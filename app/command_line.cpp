@@ -1,0 +1,87 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+namespace picotam {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: picotam [--help | --version]
+
+ピコタム (Picotam): a hammer strength tester with six mini-games, in one
+320 x 360 window played with the mouse.
+
+  Hammer     press the start button: the column of six slots spins for a
+             second, then the power meter runs; press the hit button to
+             strike. The puck lights the slot it stops beside: a miss costs
+             50 points, every other face opens a mini-game.
+  1 ring roulette        press START in the middle of the ring
+  2 rock-paper-scissors  press one of your three hands (stakes 10, 20, 30)
+  3 picture reel         press the start button; the reel stops by itself
+  4 plane launch         press one of the seven planes
+  5 high-low cards       press higher, same or lower for the second card
+  6 dice track           press the die until the piece reaches the goal
+  The menu entry 得点リセット sets the score back to 200 and the hits to 0.
+
+Options:
+  -h, --help     show this help and exit
+  --version      show the version and exit
+
+Files:
+  The ten pictures (seg.bmp, borg0.bmp, borg00.bmp, borg1.bmp, borg2.bmp,
+  borg3.bmp, borg33.bmp, borg4.bmp, wk.bmp, borg5.bmp) and eight sounds
+  (s1.wav, s2.wav, s22.wav, ton.wav, bar.wav, hiko.wav, sai.wav, pin.wav)
+  are read at start-up by name from the current directory. The installed
+  launcher starts the game in the folder that holds them (share/games/picotam
+  or share/picotam under the install prefix).
+
+Environment:
+  QT_SCALE_FACTOR=2        a larger window on a high-resolution screen; the
+                           board stays sharp
+  QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY
+                           the display to open (xcb for X11, wayland)
+  SDL_AUDIODRIVER          the sound output (pulseaudio, pipewire, alsa);
+                           without one the game plays silently
+  PICOTAM_NO_ERROR_BOX=1   report a picture that cannot be read on standard
+                           error only, without the error box
+  PICOTAM_REPORT_FIRST_PAINT=1
+                           write to standard error how long start-up took,
+                           phase by phase, at the board's first paint
+  PICOTAM_EXIT_AFTER_FIRST_PAINT=1
+                           with the former: end right after that paint
+
+Exit status: 0 when the window is closed, 1 when a picture cannot be read,
+2 for a bad command line.
+)";
+
+}  // namespace
+
+std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else {
+            err << "picotam: " << (arg.starts_with('-') ? "unknown option" : "unexpected argument") << " '" << arg
+                << "'\n\n"
+                << kUsage;
+            err.flush();
+            return 2;
+        }
+    }
+    if (help)
+        out << kUsage;
+    else if (version)
+        out << "ピコタム " << PICOTAM_VERSION << "\n";
+    else
+        return std::nullopt;
+    out.flush();
+    return 0;
+}
+
+}  // namespace picotam
