@@ -1,11 +1,43 @@
 #include "platform/qt/sdl_sound.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 namespace platform::qt {
 
 namespace {
 
 // Small enough that a sound starts at once after its request.
 constexpr Uint16 kDeviceFrames = 512;
+
+// How a desktop mixer (pavucontrol, `pactl list sink-inputs`; PipeWire's
+// through pipewire-pulse) shows the game's sound: the application, its one
+// stream and what that stream is for. Must run before the audio subsystem
+// starts, which is when SDL's PulseAudio driver names its client.
+//
+// Every name is set at SDL's lowest priority: whatever the user put in the
+// environment wins (SDL_AUDIO_DEVICE_APP_NAME, SDL_AUDIO_DEVICE_STREAM_NAME,
+// SDL_AUDIO_DEVICE_STREAM_ROLE, and SDL_APP_NAME, which SDL uses for the
+// application when the audio one is unset).
+void nameTheSoundForMixers()
+{
+    const char* const appName = SDL_GetHint(SDL_HINT_APP_NAME);
+    if (appName == nullptr || *appName == '\0')
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ピコタム", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "効果音", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game", SDL_HINT_DEFAULT);
+
+    // SDL 2.26's PulseAudio driver passes no role to the server (only its
+    // PipeWire driver reads the hint). The PulseAudio client library takes
+    // properties of the whole client from the environment, and the server
+    // hands them on to the client's streams: the role goes that way, unless
+    // the user already gives one there. Through qputenv, whose lock Qt's own
+    // readers of the environment take too; the audio thread does not run yet.
+    const char* const role = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE);
+    if (role != nullptr && *role != '\0' && !qEnvironmentVariableIsSet("PULSE_PROP_media.role") &&
+        !qgetenv("PULSE_PROP").contains("media.role"))
+        qputenv("PULSE_PROP_media.role", QByteArray(role));
+}
 
 }  // namespace
 
@@ -23,6 +55,7 @@ bool SdlSoundPlayer::ensureOpen()
 
     // The program handles its own end requests; SDL must not take SIGINT.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    nameTheSoundForMixers();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SDL_ClearError();
         return false;

@@ -14,7 +14,9 @@ namespace platform::qt {
 
 // Opens the audio device on the first request. Without a usable device (no
 // sound card, no sound server, SDL_AUDIODRIVER naming a driver that does not
-// work) the player stays silent for good, without any message.
+// work) the player stays silent for good, without any message. A desktop
+// mixer shows its stream as "効果音" of "ピコタム", role "game", unless the
+// user's environment names them otherwise (see nameTheSoundForMixers).
 class SdlSoundPlayer : public SoundPlayer {
 public:
     SdlSoundPlayer();

@@ -1,0 +1,80 @@
+// Plays a quiet looping tone through the real backend's sound player until
+// its standard input closes, then shuts the player down and ends. Prints
+// "playing" once the sound is under way; ends with status 1 if no audio
+// device opened. The mixer check runs it against a sound server of its own,
+// with the environment that check chooses.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+#include "platform/qt/sdl_sound.h"
+
+// For the sanitizer build (the hook is unused elsewhere): SDL 2.26's
+// PulseAudio driver asks for a sink's details when one appears and never
+// releases libpulse's handle of that request (88 bytes, once). The leak shows
+// only in libpulse's own frames, so this lets that library alone go: what SDL
+// and the game allocate themselves is still checked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpulse.so\n"; }
+
+namespace {
+
+void put16(std::vector<std::uint8_t>& v, unsigned x)
+{
+    v.push_back(std::uint8_t(x & 0xff));
+    v.push_back(std::uint8_t(x >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& v, std::uint32_t x)
+{
+    put16(v, x & 0xffff);
+    put16(v, x >> 16);
+}
+
+void putTag(std::vector<std::uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+
+// Half a second of a soft 441 Hz tone, 16-bit mono at 22050 Hz: a whole
+// number of periods, so the loop has no click.
+std::vector<std::uint8_t> tone()
+{
+    constexpr std::uint32_t kRate = 22050, kFrames = kRate / 2;
+    std::vector<std::uint8_t> v;
+    putTag(v, "RIFF");
+    put32(v, 36 + kFrames * 2);
+    putTag(v, "WAVE");
+    putTag(v, "fmt ");
+    put32(v, 16);
+    put16(v, 1);
+    put16(v, 1);
+    put32(v, kRate);
+    put32(v, kRate * 2);
+    put16(v, 2);
+    put16(v, 16);
+    putTag(v, "data");
+    put32(v, kFrames * 2);
+    for (std::uint32_t i = 0; i < kFrames; ++i)
+        put16(v, unsigned(std::int16_t(1000 * std::sin(2 * std::numbers::pi * 441 * i / kRate))) & 0xffff);
+    return v;
+}
+
+}  // namespace
+
+int main()
+{
+    const std::vector<std::uint8_t> image = tone();
+    platform::qt::SdlSoundPlayer player;
+    player.playLoop(image.data(), image.size());
+    if (!player.deviceOpen() || !player.playing()) {
+        std::fputs("sound_stream_player: no audio device opened\n", stderr);
+        return 1;
+    }
+    std::puts("playing");
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) { }
+    player.shutdown();
+    return 0;
+}
