@@ -1,7 +1,7 @@
-# Install rules and packaging.
+# Install rules.
 #
-#   cmake --install BUILD --prefix /usr     lays the game out as below
-#   scripts/package                         builds the Debian package with CPack
+#   cmake --install BUILD --prefix PREFIX   lays the game out under PREFIX as below
+#   scripts/package                         builds the Debian package (debian/, dpkg-buildpackage)
 #
 #   bin/picotam                              launcher: starts the game in its data folder
 #   lib/picotam/picotam                      the program
@@ -10,91 +10,123 @@
 #   lib/games/picotam/picotam, share/games/picotam/)
 #   share/applications/org.picotam.Picotam.desktop
 #   share/metainfo/org.picotam.Picotam.metainfo.xml
-#   share/icons/hicolor/{32x32,64x64,128x128}/apps/picotam.png
-#   share/man/man6/picotam.6.gz, share/doc/picotam/{copyright,changelog.Debian.gz}
+#   share/icons/hicolor/NxN/apps/org.picotam.Picotam.png   N = 32 48 64 128 256
+#   share/man/man6/picotam.6
+#   share/doc/picotam/copyright              (in the package, debhelper puts it
+#                                            there with the changelog)
 include(GNUInstallDirs)
 
 # Debian keeps games in their own folders (games/, lib/games/, share/games/);
-# scripts/package turns this on for the package.
+# debian/rules turns this on for the package.
 option(PICOTAM_DEBIAN_LAYOUT "Install into Debian's folders for games" OFF)
-set(PICOTAM_MAINTAINER "Picotam developers <dev@picotam.org>" CACHE STRING "The package's maintainer")
+# Where docs/pictures/ can be seen on the web, for the screenshots in the
+# AppStream data; left empty, the data has no screenshots.
+set(PICOTAM_SCREENSHOT_BASE_URL "" CACHE STRING "Public address of docs/pictures/ for the AppStream screenshots (empty: none)")
 
-set(PICOTAM_APP_ID org.picotam.Picotam)
+# PICOTAM_APP_ID and PICOTAM_ICON_SIZES come from the top CMakeLists.txt.
 set(PICOTAM_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
+set(PICOTAM_PACKAGING_OUT ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 if(PICOTAM_DEBIAN_LAYOUT)
   set(PICOTAM_LAUNCHER_DIR games)
   set(PICOTAM_PROGRAM_DIR lib/games/picotam)
   set(PICOTAM_DATA_DIR ${CMAKE_INSTALL_DATADIR}/games/picotam)
-  set(PICOTAM_EXEC ${CMAKE_INSTALL_PREFIX}/games/picotam)   # /usr/games is not on every PATH (root's)
 else()
   set(PICOTAM_LAUNCHER_DIR ${CMAKE_INSTALL_BINDIR})
   set(PICOTAM_PROGRAM_DIR lib/picotam)
   set(PICOTAM_DATA_DIR ${CMAKE_INSTALL_DATADIR}/picotam)
-  set(PICOTAM_EXEC picotam)
 endif()
 
 install(TARGETS picotam RUNTIME DESTINATION ${PICOTAM_PROGRAM_DIR})
 
 # The launcher finds the program and the data relative to itself, so the tree
 # works under any prefix.
-configure_file(${PICOTAM_PACKAGING}/picotam.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/picotam @ONLY)
-install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/packaging/picotam DESTINATION ${PICOTAM_LAUNCHER_DIR})
+configure_file(${PICOTAM_PACKAGING}/picotam.in ${PICOTAM_PACKAGING_OUT}/picotam @ONLY)
+install(PROGRAMS ${PICOTAM_PACKAGING_OUT}/picotam DESTINATION ${PICOTAM_LAUNCHER_DIR})
 
 # The files the game reads at start-up (the embedded ones are in the program).
 file(GLOB PICOTAM_DATA_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.bmp ${PROJECT_SOURCE_DIR}/assets/*.wav)
 install(FILES ${PICOTAM_DATA_FILES} DESTINATION ${PICOTAM_DATA_DIR})
 
-configure_file(${PICOTAM_PACKAGING}/${PICOTAM_APP_ID}.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/${PICOTAM_APP_ID}.desktop
-               @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/${PICOTAM_APP_ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PICOTAM_PACKAGING}/${PICOTAM_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size 32 64 128)
+# The desktop entry and the manual page name installed paths, so they are
+# filled in when they are installed, from the prefix given then
+# (cmake --install BUILD --prefix PREFIX), not the one configured.
+install(CODE "set(PICOTAM_VERSION \"${PROJECT_VERSION}\")
+set(PICOTAM_LAUNCHER_DIR \"${PICOTAM_LAUNCHER_DIR}\")
+set(PICOTAM_PROGRAM_DIR \"${PICOTAM_PROGRAM_DIR}\")
+set(PICOTAM_DATA_DIR \"${PICOTAM_DATA_DIR}\")
+set(picotam_templates \"${PICOTAM_PACKAGING}/${PICOTAM_APP_ID}.desktop.in;${PICOTAM_PACKAGING}/picotam.6.in\")
+set(picotam_outputs \"${PICOTAM_PACKAGING_OUT}/installed/${PICOTAM_APP_ID}.desktop;${PICOTAM_PACKAGING_OUT}/installed/picotam.6\")
+set(picotam_destinations \"${CMAKE_INSTALL_DATADIR}/applications;${CMAKE_INSTALL_MANDIR}/man6\")")
+install(CODE [[
+get_filename_component(PICOTAM_PREFIX "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+# The desktop starts the launcher by its full path: /usr/games is not on
+# every PATH (root's), nor is a prefix in the home folder.
+set(PICOTAM_EXEC "${PICOTAM_PREFIX}/${PICOTAM_LAUNCHER_DIR}/picotam")
+foreach(i RANGE 1)
+  list(GET picotam_templates ${i} template)
+  list(GET picotam_outputs ${i} output)
+  list(GET picotam_destinations ${i} destination)
+  configure_file("${template}" "${output}" @ONLY)
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${destination}" TYPE FILE FILES "${output}")
+endforeach()
+]])
+
+# AppStream data, with screenshots only where the pictures can be fetched.
+set(PICOTAM_METAINFO_SCREENSHOTS "")
+if(PICOTAM_SCREENSHOT_BASE_URL)
+  string(REGEX REPLACE "/+$" "" base "${PICOTAM_SCREENSHOT_BASE_URL}")
+  string(REPLACE "&" "&amp;" base "${base}")
+  string(REPLACE "<" "&lt;" base "${base}")
+  set(caption_board "The hammer board at start-up")
+  set(caption_lit-slot "A strike at power 3 has lit slot 4")
+  set(caption_ring-roulette "Ring roulette")
+  set(caption_janken "Rock-paper-scissors")
+  set(caption_picture-reel "The picture reel")
+  set(caption_plane-launch "The plane launch")
+  set(caption_high-low "High-low cards")
+  set(caption_dice-track "The dice track")
+  file(GLOB found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/docs/pictures ${PROJECT_SOURCE_DIR}/docs/pictures/*.png)
+  list(SORT found)
+  # The board at start-up first (software centres show the first one large),
+  # then the stages in the order of their faces, then any other picture.
+  set(shots)
+  foreach(stem board lit-slot ring-roulette janken picture-reel plane-launch high-low dice-track)
+    if("${stem}.png" IN_LIST found)
+      list(APPEND shots ${stem}.png)
+      list(REMOVE_ITEM found ${stem}.png)
+    endif()
+  endforeach()
+  list(APPEND shots ${found})
+  set(type default)
+  string(APPEND PICOTAM_METAINFO_SCREENSHOTS "  <screenshots>\n")
+  foreach(shot IN LISTS shots)
+    string(REGEX REPLACE "\\.png$" "" stem "${shot}")
+    if(DEFINED caption_${stem})
+      set(caption "${caption_${stem}}")
+    else()
+      string(REPLACE "-" " " caption "${stem}")
+    endif()
+    string(APPEND PICOTAM_METAINFO_SCREENSHOTS
+           "    <screenshot type=\"${type}\">\n"
+           "      <caption>${caption}</caption>\n"
+           "      <image>${base}/${shot}</image>\n"
+           "    </screenshot>\n")
+    set(type extra)
+  endforeach()
+  string(APPEND PICOTAM_METAINFO_SCREENSHOTS "  </screenshots>\n")
+endif()
+configure_file(${PICOTAM_PACKAGING}/${PICOTAM_APP_ID}.metainfo.xml.in
+               ${PICOTAM_PACKAGING_OUT}/${PICOTAM_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PICOTAM_PACKAGING_OUT}/${PICOTAM_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+foreach(size IN LISTS PICOTAM_ICON_SIZES)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/picotam-${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME picotam.png)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${PICOTAM_APP_ID}.png)
 endforeach()
 
-# The manual page and the changelog go in compressed, as Debian wants them.
-set(PICOTAM_GZ_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
-set(PICOTAM_GZ_FILES)
-configure_file(${PICOTAM_PACKAGING}/picotam.6.in ${PICOTAM_GZ_DIR}/picotam.6 @ONLY)
-configure_file(${PICOTAM_PACKAGING}/changelog.in ${PICOTAM_GZ_DIR}/changelog @ONLY)
-foreach(pair "picotam.6;picotam.6.gz" "changelog;changelog.Debian.gz")
-  list(GET pair 0 in)
-  list(GET pair 1 out)
-  add_custom_command(
-    OUTPUT ${PICOTAM_GZ_DIR}/${out}
-    COMMAND sh -c "gzip -9n -c '${PICOTAM_GZ_DIR}/${in}' > '${PICOTAM_GZ_DIR}/${out}'"
-    DEPENDS ${PICOTAM_GZ_DIR}/${in}
-    VERBATIM)
-  list(APPEND PICOTAM_GZ_FILES ${PICOTAM_GZ_DIR}/${out})
-endforeach()
-add_custom_target(picotam_docs ALL DEPENDS ${PICOTAM_GZ_FILES})
-install(FILES ${PICOTAM_GZ_DIR}/picotam.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${PICOTAM_PACKAGING}/copyright ${PICOTAM_GZ_DIR}/changelog.Debian.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/picotam)
-
-# --- the Debian package ----------------------------------------------------------
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME picotam)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "${PICOTAM_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hammer strength tester with six mini-games")
-set(CPACK_PACKAGE_DESCRIPTION "Picotam (ピコタム) is a small arcade game in one fixed window.
-A column of six slots spins, a power meter runs and the hit button
-strikes: the puck lights the slot it comes to rest beside. A miss costs
-points; every other face opens one of six mini-games played with the
-mouse: ring roulette, rock-paper-scissors, a picture reel, a plane
-launch, high-low cards and a dice track.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# The libraries come from the program (dpkg-shlibdeps); the menu bar and the
-# error box need a font with Japanese glyphs, which no library pulls in.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-vlgothic | fonts-ipafont-gothic | fonts-noto-cjk")
-include(CPack)
+# Debian's package gets its copyright and changelog from debian/ (debhelper
+# installs and compresses them with the manual page); elsewhere the copyright
+# goes beside the game.
+if(NOT PICOTAM_DEBIAN_LAYOUT)
+  install(FILES ${PICOTAM_PACKAGING}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/picotam)
+endif()

@@ -28,6 +28,20 @@ int usage() {
   return 2;
 }
 
+// The desktop icon at size x size: the pixel-art icon itself at 32, redrawn
+// with finer detail at multiples of 32, and between them (48, the icon theme's
+// smallest required size) the small icon scaled up nearest-neighbour, each of
+// its pixels a block of one or two pixels a side, so that it stays crisp.
+QImage desktopIcon(int size) {
+  if (size == 32) return drawIcon();
+  if (size % 32 == 0) return drawLargeIcon(size);
+  const QImage small = drawIcon();
+  QImage img(size, size, QImage::Format_RGB32);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) img.setPixel(x, y, small.pixel(x * 32 / size, y * 32 / size));
+  return img;
+}
+
 int generate(const QString& outDir) {
   art::requireFonts();
   QDir dir(outDir);
@@ -70,8 +84,8 @@ int generate(const QString& outDir) {
     std::fprintf(stderr, "picotam_assetgen: cannot create %s\n", qPrintable(dir.filePath("icons")));
     return 1;
   }
-  for (const int size : {32, 64, 128}) {
-    const QImage img = size == 32 ? drawIcon() : drawLargeIcon(size);
+  for (const int size : {32, 48, 64, 128, 256}) {
+    const QImage img = desktopIcon(size);
     const QString path = dir.filePath(QString("icons/picotam-%1.png").arg(size));
     if (!img.save(path, "PNG")) {
       std::fprintf(stderr, "picotam_assetgen: cannot write %s\n", qPrintable(path));
