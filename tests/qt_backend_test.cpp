@@ -239,6 +239,8 @@ TEST(SdlSoundPlayer, SilentWithoutADeviceAndDeafAfterShutdown)
         SCOPED_TRACE(c.driver);
         ::setenv("SDL_AUDIODRIVER", c.driver, 1);
         platform::qt::SdlSoundPlayer player;
+        player.open();
+        ASSERT_TRUE(player.waitUntilSettled(std::chrono::seconds(10)));
         player.playLoop(image.data(), image.size());
         EXPECT_EQ(player.deviceOpen(), c.opens);
         EXPECT_EQ(player.playing(), c.opens);

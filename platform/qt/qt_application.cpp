@@ -1,5 +1,6 @@
 #include "platform/qt/qt_application.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -9,14 +10,20 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 namespace platform::qt {
 
@@ -98,13 +105,144 @@ void identifyApplication()
     ::setenv("RESOURCE_NAME", PICOTAM_APP_ID, 0);
 }
 
+// ------------------------------------------------------- the window system
+
+// Ends the program before any window: one line on stderr, status 1.
+[[noreturn]] void cannotOpenAWindow(const QString& why)
+{
+    std::fprintf(stderr, "picotam: cannot open a window: %s\n", why.trimmed().toLocal8Bit().constData());
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
+// A scale factor Qt cannot work with (0, negative, not a number) or one that
+// makes a window no screen holds is not passed on to Qt: Qt would make a
+// window of 32767 pixels and flood stderr. From a quarter of the board's
+// size (still a window) to eight times it (2560 x 2880).
+constexpr double kMinScaleFactor = 0.25;
+constexpr double kMaxScaleFactor = 8;
+
+void checkScaleFactor()
+{
+    const QByteArray value = qgetenv("QT_SCALE_FACTOR");
+    if (value.isEmpty())
+        return;
+    bool number = false;
+    const double scale = value.toDouble(&number);
+    if (!number || !std::isfinite(scale) || scale <= 0) {
+        std::fprintf(stderr, "picotam: QT_SCALE_FACTOR=%s is not a scale (a number above 0, such as 2): ignored\n",
+                     value.constData());
+        qunsetenv("QT_SCALE_FACTOR");
+    } else if (scale < kMinScaleFactor || scale > kMaxScaleFactor) {
+        const double used = std::clamp(scale, kMinScaleFactor, kMaxScaleFactor);
+        std::fprintf(stderr, "picotam: QT_SCALE_FACTOR=%s is out of reach (%g to %g): %g is used\n", value.constData(),
+                     kMinScaleFactor, kMaxScaleFactor, used);
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(used));
+    }
+}
+
+// While Qt starts, its complaints about the window system are held back:
+// if it cannot start (no display, a platform name it does not know, a device
+// that is missing) it would abort the program after several lines about
+// plugins and reinstalling; it ends here with the first complaint instead.
+// If it starts, the complaints held back are passed on.
+struct HeldMessage {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+QtMessageHandler previousHandler = nullptr;
+std::vector<HeldMessage>* heldMessages = nullptr;
+
+void holdPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const QString category = QString::fromLatin1(context.category != nullptr ? context.category : "");
+    if (type == QtFatalMsg) {
+        QString why = text.section(QLatin1Char('\n'), 0, 0);
+        for (const HeldMessage& held : *heldMessages) {
+            if (held.type != QtDebugMsg && held.type != QtInfoMsg) {
+                why = held.text;
+                break;
+            }
+        }
+        const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+        const bool desktop =
+            asked.isEmpty() || asked.startsWith(QLatin1String("xcb")) || asked.startsWith(QLatin1String("wayland"));
+        if (desktop && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            why = why.trimmed() + QStringLiteral(" (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        cannotOpenAWindow(why);
+    }
+    if (category.startsWith(QLatin1String("qt.qpa"))) {
+        heldMessages->push_back({type, category, text});
+        return;
+    }
+    previousHandler(type, context, text);
+}
+
+// Qt falls back to a platform without any window ("xcb;offscreen") when the
+// display cannot be opened: a game nobody can see would run for ever. Such a
+// platform is only for tests, which ask for it by name.
+void requireAWindow()
+{
+    const QString name = QGuiApplication::platformName();
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
+    if ((name == QLatin1String("offscreen") || name == QLatin1String("minimal")) && asked != name)
+        cannotOpenAWindow(QStringLiteral("the display could not be opened (QT_QPA_PLATFORM=%1)").arg(asked));
+    if (QGuiApplication::primaryScreen() == nullptr)
+        cannotOpenAWindow(QStringLiteral("the platform \"%1\" has no screen").arg(name));
+}
+
 std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
 {
+    // A write to a closed pipe (the standard error of a launcher or a log
+    // that went away) fails with EPIPE instead of ending the game.
+    ::signal(SIGPIPE, SIG_IGN);
     identifyApplication();
+    checkScaleFactor();
+    std::vector<HeldMessage> held;
+    heldMessages = &held;
+    previousHandler = qInstallMessageHandler(&holdPlatformMessages);
     auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    heldMessages = nullptr;
+    requireAWindow();
+    for (const HeldMessage& message : held) {
+        const QByteArray category = message.category.toLatin1();
+        QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+        previousHandler(message.type, context, message.text);
+    }
     markStartupPhase("QApplication");
     return app;
 }
+
+// Another X client may destroy the main window (a tool, a window manager
+// gone wrong): the game then ends as on an end request instead of running on
+// unseen. Qt recreates a native window under a new id, so only the current
+// one counts.
+class WindowDestroyedFilter : public QAbstractNativeEventFilter {
+public:
+    explicit WindowDestroyedFilter(QtForm& form) : form_(form) { }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        const QWindow* handle = form_.window()->windowHandle();
+        if (handle != nullptr && handle->handle() != nullptr && destroyed->window == handle->winId()) {
+            QtForm* form = &form_;
+            QMetaObject::invokeMethod(
+                form->window(), [form] { form->requestClose(true); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QtForm& form_;
+};
 
 bool quietPlatform()
 {
@@ -123,15 +261,21 @@ QtApplication::QtApplication(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // The voice stops before the game lets go of its sounds.
     form_->closing = [this] { sound_.shutdown(); };
+    // The device opens while the game loads its files, so that the first
+    // sound, at the first start, is heard.
+    sound_.open();
     form_->closed = [this] { ended(); };
     wakeUp_.setSingleShot(true);
     wakeUp_.setTimerType(Qt::PreciseTimer);
     installEndRequestHandlers();
+    windowDestroyed_ = std::make_unique<WindowDestroyedFilter>(*form_);
+    qapp_->installNativeEventFilter(windowDestroyed_.get());
     markStartupPhase("main window built");
 }
 
 QtApplication::~QtApplication()
 {
+    qapp_->removeNativeEventFilter(windowDestroyed_.get());
     removeEndRequestHandlers();
     sound_.shutdown();
     delete splash_.data();

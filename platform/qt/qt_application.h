@@ -15,6 +15,7 @@
 // writes it to stderr and shows the box.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -83,6 +84,7 @@ private:
     QPointer<QWidget> splash_;
     QPointer<QWidget> releasedSplash_;
     std::unique_ptr<QSocketNotifier> endRequests_;
+    std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed_;
     bool terminated_ = false;
 };
 

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace platform::qt {
 
 namespace {
@@ -41,64 +45,113 @@ void nameTheSoundForMixers()
 
 }  // namespace
 
+// The device and what its worker and the game share. The worker holds it
+// too, so it outlives a player that gave up waiting.
+struct SdlSoundPlayer::Device {
+    enum class State { Opening, Open, Failed, Abandoned };
+
+    std::mutex mutex;  // guards state; id and voice are set before Open
+    std::condition_variable settled;
+    State state = State::Opening;
+    SDL_AudioDeviceID id = 0;
+    std::unique_ptr<wave::Voice> voice;
+};
+
 SdlSoundPlayer::SdlSoundPlayer() = default;
 
 SdlSoundPlayer::~SdlSoundPlayer() { shutdown(); }
 
-bool SdlSoundPlayer::ensureOpen()
+void SdlSoundPlayer::open()
 {
-    if (shutDown_)
-        return false;
-    if (tried_)
-        return device_ != 0;
-    tried_ = true;
-
-    // The program handles its own end requests; SDL must not take SIGINT.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (shutDown_ || device_)
+        return;
+    // Hints and the environment are set here, on the game's thread, before
+    // any thread of SDL's or ours runs.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program handles its own end requests
     nameTheSoundForMixers();
+    device_ = std::make_shared<Device>();
+    std::thread(&SdlSoundPlayer::openOn, device_).detach();
+}
+
+void SdlSoundPlayer::openOn(const std::shared_ptr<Device>& device)
+{
+    using State = Device::State;
+    auto settle = [&](State state) {
+        const std::lock_guard lock(device->mutex);
+        const bool abandoned = device->state == State::Abandoned;
+        if (!abandoned)
+            device->state = state;
+        device->settled.notify_all();
+        return !abandoned;
+    };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SDL_ClearError();
-        return false;
+        settle(State::Failed);
+        return;
     }
-    subsystemUp_ = true;
-
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = kDeviceFrames;
     want.callback = &SdlSoundPlayer::feed;
-    want.userdata = this;
+    want.userdata = device.get();
     SDL_AudioSpec have{};
     // The device's own rate saves SDL a second resampling; format and
     // channels stay ours (SDL converts if the device differs).
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device_ == 0) {
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (id == 0) {
         SDL_ClearError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystemUp_ = false;
-        return false;
+        settle(State::Failed);
+        return;
     }
-    voice_ = std::make_unique<wave::Voice>(have);
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    // The voice is in place before the device runs and before the game may
+    // use it.
+    device->voice = std::make_unique<wave::Voice>(have);
+    device->id = id;
+    SDL_PauseAudioDevice(id, 0);
+    if (!settle(State::Open)) {  // the game ended meanwhile
+        SDL_CloseAudioDevice(id);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 }
 
-void SDLCALL SdlSoundPlayer::feed(void* self, Uint8* stream, int len)
+void SDLCALL SdlSoundPlayer::feed(void* device, Uint8* stream, int len)
 {
     // SDL holds the device lock around this call.
-    static_cast<SdlSoundPlayer*>(self)->voice_->fill(stream, len);
+    static_cast<Device*>(device)->voice->fill(stream, len);
+}
+
+SdlSoundPlayer::Device* SdlSoundPlayer::ready() const
+{
+    if (shutDown_ || !device_)
+        return nullptr;
+    const std::lock_guard lock(device_->mutex);
+    return device_->state == Device::State::Open ? device_.get() : nullptr;
+}
+
+bool SdlSoundPlayer::deviceOpen() const { return ready() != nullptr; }
+
+bool SdlSoundPlayer::waitUntilSettled(std::chrono::milliseconds limit)
+{
+    if (!device_)
+        return shutDown_;
+    std::unique_lock lock(device_->mutex);
+    return device_->settled.wait_for(lock, limit, [&] { return device_->state != Device::State::Opening; });
 }
 
 void SdlSoundPlayer::play(const std::uint8_t* image, std::size_t size, bool loop)
 {
-    if (!ensureOpen())
+    open();
+    Device* device = ready();
+    if (device == nullptr)
         return;
     // Decoding happens outside the lock, so the device never waits for it.
-    const wave::Voice::Sound* sound = voice_->prepare(image, size);
-    SDL_LockAudioDevice(device_);
-    voice_->start(sound, loop);
-    SDL_UnlockAudioDevice(device_);
+    const wave::Voice::Sound* sound = device->voice->prepare(image, size);
+    SDL_LockAudioDevice(device->id);
+    device->voice->start(sound, loop);
+    SDL_UnlockAudioDevice(device->id);
 }
 
 void SdlSoundPlayer::playOnce(const std::uint8_t* image, std::size_t size) { play(image, size, false); }
@@ -107,20 +160,22 @@ void SdlSoundPlayer::playLoop(const std::uint8_t* image, std::size_t size) { pla
 
 void SdlSoundPlayer::stop(const std::uint8_t* image)
 {
-    if (shutDown_ || device_ == 0)
+    Device* device = ready();
+    if (device == nullptr)
         return;
-    SDL_LockAudioDevice(device_);
-    voice_->stop(image);
-    SDL_UnlockAudioDevice(device_);
+    SDL_LockAudioDevice(device->id);
+    device->voice->stop(image);
+    SDL_UnlockAudioDevice(device->id);
 }
 
 bool SdlSoundPlayer::playing()
 {
-    if (shutDown_ || device_ == 0)
+    Device* device = ready();
+    if (device == nullptr)
         return false;
-    SDL_LockAudioDevice(device_);
-    const bool on = voice_->playing();
-    SDL_UnlockAudioDevice(device_);
+    SDL_LockAudioDevice(device->id);
+    const bool on = device->voice->playing();
+    SDL_UnlockAudioDevice(device->id);
     return on;
 }
 
@@ -129,16 +184,21 @@ void SdlSoundPlayer::shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
-    if (device_ != 0) {
-        SDL_PauseAudioDevice(device_, 1);
-        SDL_CloseAudioDevice(device_);  // joins the audio thread
-        device_ = 0;
+    if (!device_)
+        return;
+    bool open = false;
+    {
+        const std::lock_guard lock(device_->mutex);
+        if (device_->state == Device::State::Opening)
+            device_->state = Device::State::Abandoned;  // its worker closes it
+        open = device_->state == Device::State::Open;
     }
-    if (subsystemUp_) {
+    if (open) {
+        SDL_PauseAudioDevice(device_->id, 1);
+        SDL_CloseAudioDevice(device_->id);  // joins the audio thread
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystemUp_ = false;
     }
-    voice_.reset();
+    device_.reset();
 }
 
 }  // namespace platform::qt

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,11 +13,15 @@
 
 namespace platform::qt {
 
-// Opens the audio device on the first request. Without a usable device (no
-// sound card, no sound server, SDL_AUDIODRIVER naming a driver that does not
-// work) the player stays silent for good, without any message. A desktop
-// mixer shows its stream as "効果音" of "ピコタム", role "game", unless the
-// user's environment names them otherwise (see nameTheSoundForMixers).
+// Opens the audio device on a worker thread of its own, from open() or the
+// first request on: a sound server that takes its time, or accepts the
+// connection and never answers, holds up neither the window nor an end
+// request. Sounds requested before the device is open are not heard.
+// Without a usable device (no sound card, no sound server, SDL_AUDIODRIVER
+// naming a driver that does not work) the player stays silent for good,
+// without any message. A desktop mixer shows its stream as "効果音" of
+// "ピコタム", role "game", unless the user's environment names them otherwise
+// (see nameTheSoundForMixers).
 class SdlSoundPlayer : public SoundPlayer {
 public:
     SdlSoundPlayer();
@@ -24,27 +29,34 @@ public:
     SdlSoundPlayer(const SdlSoundPlayer&) = delete;
     SdlSoundPlayer& operator=(const SdlSoundPlayer&) = delete;
 
+    // Starts opening the device, if nothing has yet; returns at once.
+    void open();
     void playOnce(const std::uint8_t* image, std::size_t size) override;
     void playLoop(const std::uint8_t* image, std::size_t size) override;
     void stop(const std::uint8_t* image) override;
-    // Pauses and closes the device: once it returns the audio thread is gone.
+    // Pauses and closes an open device: once it returns the audio thread is
+    // gone. A device still opening is left to its worker, which closes it
+    // if it ever opens.
     void shutdown() override;
 
-    // For tests: whether a device is open, and whether a sound is under way.
-    bool deviceOpen() const { return device_ != 0; }
+    // For tests: waits up to `limit` for the device to open or fail; whether
+    // it has settled.
+    bool waitUntilSettled(std::chrono::milliseconds limit);
+    // Whether a device is open, and whether a sound is under way.
+    bool deviceOpen() const;
     bool isShutDown() const { return shutDown_; }
     bool playing();
 
 private:
-    bool ensureOpen();
+    struct Device;
+    static void openOn(const std::shared_ptr<Device>& device);
+    // The open device, or nothing (not yet, never, or shut down).
+    Device* ready() const;
     void play(const std::uint8_t* image, std::size_t size, bool loop);
-    static void SDLCALL feed(void* self, Uint8* stream, int len);
+    static void SDLCALL feed(void* device, Uint8* stream, int len);
 
-    SDL_AudioDeviceID device_ = 0;
-    bool tried_ = false;
-    bool subsystemUp_ = false;
+    std::shared_ptr<Device> device_;
     bool shutDown_ = false;
-    std::unique_ptr<wave::Voice> voice_;
 };
 
 }  // namespace platform::qt

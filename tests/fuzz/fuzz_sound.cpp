@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (data[0] >= 0xf8) {
         platform::qt::SdlSoundPlayer player;
+        player.open();
+        player.waitUntilSettled(std::chrono::seconds(5));
         player.playOnce(image, cap);
         player.playLoop(image, cap);
         SDL_Delay(1);  // let the audio thread take a buffer or two

@@ -66,6 +66,8 @@ int main()
 {
     const std::vector<std::uint8_t> image = tone();
     platform::qt::SdlSoundPlayer player;
+    player.open();
+    player.waitUntilSettled(std::chrono::seconds(15));
     player.playLoop(image.data(), image.size());
     if (!player.deviceOpen() || !player.playing()) {
         std::fputs("sound_stream_player: no audio device opened\n", stderr);
