@@ -1,7 +1,6 @@
 #include "platform/qt/qt_form.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -131,7 +130,63 @@ public:
         }
         return result;
     }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (item == nullptr || (element != CE_MenuBarEmptyArea && element != CE_MenuBarItem)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The bar's lower edge is a line from the first pixel of the bar (or
+        // of an item) to the last. On a scaled screen such a line stops short
+        // of the last pixel's right end, and the row of fillers made it a
+        // dashed line: draw it one pixel on, the painter's clip ends it.
+        QStyleOptionMenuItem edge = *item;
+        if (element == CE_MenuBarEmptyArea) {
+            edge.rect.setRight(edge.rect.right() + 1);
+            QProxyStyle::drawControl(element, &edge, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // An item draws its own piece of the edge: drawn again under it the
+        // way the empty part of the bar draws it (an open item keeps its
+        // highlight).
+        const bool open = (option->state & State_Selected) != 0 && (option->state & State_Sunken) != 0;
+        if (open)
+            return;
+        edge.menuItemType = QStyleOptionMenuItem::EmptyArea;
+        edge.text.clear();
+        edge.rect = QRect(item->rect.left(), item->rect.bottom(), item->rect.width() + 1, 1);
+        QProxyStyle::drawControl(CE_MenuBarEmptyArea, &edge, painter, widget);
+    }
 };
+
+// A button glyph as an icon that Qt need not scale: beside the glyph itself,
+// copies for the usual scaled screens, each glyph pixel a block of whole
+// device pixels (a sharp square at two, three and four device pixels to the
+// board pixel), as the board shows its pixels. Scaled by Qt, the glyph would
+// come out smoothed. The transparent colour lets the button's face through.
+QIcon glyphIcon(const QImage& glyph, Pixel transparent)
+{
+    QImage image = glyph.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((row[x] & 0xffffffu) == (transparent & 0xffffffu))
+                row[x] = 0;
+        }
+    }
+    QIcon icon;
+    for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0, 4.0}) {
+        QPixmap pixmap = QPixmap::fromImage(image.scaled(qRound(image.width() * ratio), qRound(image.height() * ratio),
+                                                         Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 Qt::WindowFlags flagsFor(BorderIcons icons)
 {
@@ -210,11 +265,26 @@ protected:
         }
         if (!form_.acceptsInput() || !form_.onMouseDown)
             return;
-        const QPoint at = event->position().toPoint();
-        form_.onMouseDown(button, at.x(), at.y());
+        // The board pixel under the pointer: on a scaled screen the pointer
+        // stands inside a board pixel, and rounding would hand the right or
+        // lower half of every pixel to its neighbour.
+        const QPointF at = exactPosition(*event);
+        form_.onMouseDown(button, int(std::floor(at.x())), int(std::floor(at.y())));
     }
 
 private:
+    // Where an event is on the board, to the fraction of a pixel. Qt hands a
+    // widget its position rounded to whole logical pixels; the position in
+    // the window keeps the fraction. (An event made by hand may carry no
+    // position in the window: its own position is all there is.)
+    QPointF exactPosition(const QMouseEvent& event) const
+    {
+        const QPointF local = event.position();
+        const QPointF inWindow = event.scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+        const QPointF off = inWindow - local;
+        return std::abs(off.x()) <= 0.5 && std::abs(off.y()) <= 0.5 ? inWindow : local;
+    }
+
     void firstPaint()
     {
         if (!reportFirstPaint())
@@ -496,9 +566,7 @@ Button& QtForm::addButton(int left, int top, int width, int height, const Surfac
     auto* widget = new QPushButton(board_);
     widget->setGeometry(left, top, width, height);
     const QImage image = toQImage(glyph);
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(0xff000000u | transparent, Qt::MaskInColor)));
-    widget->setIcon(QIcon(pixmap));
+    widget->setIcon(glyphIcon(image, transparent));
     widget->setIconSize(image.size());
     if (handCursor_)
         widget->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "assetgen/pictures.h"
 
 #include <array>
+#include <utility>
 
 using namespace art;
 
@@ -12,8 +13,16 @@ namespace assetgen {
 
 namespace {
 
+const char* const kInstructionText = "スタートを押して、ハンマーで打て！";
+
 const char* const kFaceLabels[7] = {"はずれ",   "ルーレット", "じゃんけん", "スロット",
                                     "ひこうき", "ハイ＆ロー", "すごろく"};
+
+// The lit miss: cold and dull beside the prizes' festive yellow.
+constexpr QRgb kMissLit = rgb(112, 128, 170);
+constexpr QRgb kMissLitLight = rgb(138, 152, 190);
+// The green of the start button's arrow, lighter for a dark ground.
+constexpr QRgb kStartGreen = rgb(150, 232, 150);
 
 // The tower's geometry on the board.
 constexpr int kSlotLeft = 27, kSlotRight = 187, kSlotTop = 54, kSlotBottom = 294;
@@ -34,6 +43,39 @@ void puck(QImage& img, int x, int y) {
   roundRect(img, QRect(x + 5, y + 9, 29, 20), 5, pal::red);
   fill(img, QRect(x + 9, y + 11, 21, 2), pal::redLight);
   star(img, QPointF(x + 20, y + 20.5), 7.5, 3.2, pal::gold, pal::ink);
+}
+
+// The foot of the board: "press start, then strike", in white on a dark
+// band between two rows of the plinth's stripes, the two things to use in
+// colour: the start button's green and the mallet's red.
+void instructions(QImage& img) {
+  const QRect& r = kBoardInstructions;
+  fill(img, r, pal::ink);
+  const QRect inner = r.adjusted(1, 1, -1, -1);
+  for (int y = inner.top(); y <= inner.bottom(); ++y)
+    for (int x = inner.left(); x <= inner.right(); ++x) put(img, x, y, ((x + y) / 6) % 2 ? pal::white : pal::red);
+  const QRect band = inner.adjusted(0, 3, 0, -3);
+  fill(img, QRect(band.left(), band.top() - 1, band.width(), 1), pal::ink);
+  fill(img, QRect(band.left(), band.bottom() + 1, band.width(), 1), pal::ink);
+  fill(img, band, pal::header);
+  const QString text = QString::fromUtf8(kInstructionText);
+  const Mask line = jpText(text, 12);
+  // The columns of the line a word takes: from where it starts to where its
+  // last stroke ends (the line and every prefix start at the same stroke).
+  auto columns = [&](const QString& word) {
+    const int at = int(text.indexOf(word));
+    const int end = jpText(text.left(at + word.size()), 12).w;
+    const int start = at == 0 ? 0 : jpText(text.left(at + 1), 12).w - jpText(word.left(1), 12).w;
+    return std::pair<int, int>(start, end);
+  };
+  const auto start = columns(QString::fromUtf8("スタート")), hammer = columns(QString::fromUtf8("ハンマー"));
+  const int lx = band.left() + (band.width() - line.w) / 2, ly = band.top() + (band.height() - line.h) / 2;
+  stamp(img, line, lx + 1, ly + 1, pal::ink);
+  stamp(img, line, lx, ly, [&](int mx, int) {
+    if (mx >= start.first && mx < start.second) return kStartGreen;
+    if (mx >= hammer.first && mx < hammer.second) return pal::redLight;
+    return pal::white;
+  });
 }
 
 }  // namespace
@@ -88,12 +130,15 @@ void drawMeterFrame(QImage& img, int x, int y, int k) {
 void drawFace(QImage& img, int x, int y, int f, bool lit) {
   const QRgb accent = pal::game[f];
   const QRect r(x, y, 160, 40);
-  const QRgb face = lit ? pal::lit : accent;
+  // A prize lights up in festive yellow; a miss only in a cold, dull blue.
+  const bool miss = f == 0;
+  const QRgb litFace = miss ? kMissLit : pal::lit, litRays = miss ? kMissLitLight : pal::litLight;
+  const QRgb face = lit ? litFace : accent;
   fill(img, r, face);
   if (lit) {
     for (int py = 0; py < 40; ++py)  // light rays
       for (int px = 0; px < 160; ++px)
-        if (((px + 2 * py) / 6) % 3 == 0) put(img, x + px, y + py, pal::litLight);
+        if (((px + 2 * py) / 6) % 3 == 0) put(img, x + px, y + py, litRays);
     frame(img, r.adjusted(1, 1, -1, -1), accent, 3);
     frame(img, r.adjusted(4, 4, -4, -4), darker(accent, 0.3), 1);
   } else {
@@ -112,7 +157,10 @@ void drawFace(QImage& img, int x, int y, int f, bool lit) {
   const Mask label = jpText(QString::fromUtf8(kFaceLabels[f]), 16, true);
   const QRect box(x + 40, y + 2, 116, 36);
   const int lx = box.left() + (box.width() - label.w) / 2, ly = box.top() + (box.height() - label.h) / 2;
-  if (lit) {
+  if (lit && miss) {  // no sparkle for a miss
+    stamp(img, label, lx + 1, ly + 1, darker(kMissLit, 0.45));
+    stampOutlined(img, label, lx, ly, pal::white, pal::ink, 1);
+  } else if (lit) {
     stampOutlined(img, label, lx, ly, pal::red, pal::white, 1);
     sparkle(img, x + 150, y + 10, 3, pal::white);
     sparkle(img, x + 44, y + 30, 2, pal::white);
@@ -187,22 +235,19 @@ QImage drawBoard() {
   fill(img, QRect(209, 31, 25, 2), pal::steel);
   bell(img, QRect(208, 1, 30, 30));
 
-  // The base: a plaque under the slots and a striped plinth with the striking pad.
-  panel(img, QRect(20, 300, 174, 34), pal::red, 2);
+  // The base: a flat sign with the game's name under the slots, and along the
+  // foot of the board the line that tells a newcomer what to do.
+  fill(img, QRect(20, 300, 174, 34), pal::ink);
+  fill(img, QRect(21, 301, 172, 32), pal::header);
+  frame(img, QRect(23, 303, 168, 28), pal::goldDark);
   {
     const Mask t = jpText("ちからだめし", 18, true);
     const int tx = 20 + (174 - t.w) / 2, ty = 300 + (34 - t.h) / 2;
-    stamp(img, t, tx + 1, ty + 1, pal::redDark);
-    stampOutlined(img, t, tx, ty, pal::goldLight, pal::ink, 1);
+    stampOutlined(img, t, tx, ty, 0, pal::ink, 1);
+    stamp(img, t, tx, ty, [&](int, int my) { return my < t.h / 2 ? pal::goldLight : pal::gold; });
+    for (const int sx : {tx - 14, tx + t.w + 13}) sparkle(img, sx, 316, 2, pal::gold);
   }
-  fill(img, QRect(10, 334, 240, 22), pal::ink);
-  for (int y = 335; y < 355; ++y)
-    for (int x = 11; x < 249; ++x) put(img, x, y, ((x + y) / 6) % 2 ? pal::white : pal::red);
-  fill(img, QRect(11, 335, 238, 1), pal::redLight);
-  fill(img, QRect(189, 334, 48, 9), pal::ink);
-  fill(img, QRect(190, 335, 46, 7), rgb(56, 52, 64));
-  fill(img, QRect(190, 335, 46, 2), rgb(110, 104, 124));
-  disc(img, 213, 338.5, 3, pal::red);
+  instructions(img);
 
   // The right-hand panel: hit count, a mallet, the power meter and the button's place.
   {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 namespace assetgen {
 
@@ -24,6 +25,10 @@ QImage drawHitGlyph();
 QImage drawIcon();
 // The icon for the desktop's menus at size x size (a multiple of 32).
 QImage drawLargeIcon(int size);
+
+// Where the board tells a newcomer what to do: along its foot, clear of
+// every place the game draws into or reads from.
+inline const QRect kBoardInstructions(10, 334, 238, 25);
 
 // The puck column's colour at x (0..39): every row of the column is the same,
 // so the background patch erases the puck wherever it stands.

@@ -1,12 +1,17 @@
 // picotam_screenshots: plays the game on the headless backend (virtual clock,
-// scripted input and draws) and saves what the board shows at each stage as
-// PNG pictures, one picture pixel for each board pixel.
+// scripted input and draws) and saves what the window shows at each stage as
+// PNG pictures, one picture pixel for each board pixel: the board with the
+// picture buttons that stand on it.
 //
 //   picotam_screenshots [ASSETS_DIR [OUT_DIR]]
+//   picotam_screenshots --compare DIR_A DIR_B
 //
 // Defaults: the repository's assets/ and docs/pictures/. Exits non-zero if a
-// stage is not reached or a picture cannot be written.
+// stage is not reached or a picture cannot be written. --compare checks that
+// every picture of the tool is in both folders with the same pixels.
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <cstdio>
@@ -28,14 +33,50 @@ using platform::headless::HeadlessApplication;
 constexpr Millis kStart = 100;
 
 // A picture taken while the game runs on, when the one at the end will not do.
-platform::Surface taken;
+QImage taken;
 
-QImage toImage(const platform::Surface& s)
+// A picture button's face: light grey, raised, with a dark outline.
+constexpr QRgb kFaceOutline = qRgb(96, 96, 104);
+constexpr QRgb kFace = qRgb(228, 228, 232);
+constexpr QRgb kFaceLight = qRgb(252, 252, 252);
+constexpr QRgb kFaceShadow = qRgb(168, 168, 178);
+
+void drawButton(QImage& image, const platform::headless::HeadlessButton& b)
 {
+    const QRect r(b.left(), b.top(), b.width(), b.height());
+    auto fill = [&image](const QRect& area, QRgb c) {
+        const QRect q = area.intersected(image.rect());
+        for (int y = q.top(); y <= q.bottom(); ++y)
+            for (int x = q.left(); x <= q.right(); ++x)
+                image.setPixel(x, y, c);
+    };
+    fill(r, kFaceOutline);
+    fill(r.adjusted(1, 1, -1, -1), kFace);
+    fill(QRect(r.left() + 1, r.top() + 1, r.width() - 2, 1), kFaceLight);
+    fill(QRect(r.left() + 1, r.top() + 1, 1, r.height() - 2), kFaceLight);
+    fill(QRect(r.left() + 1, r.bottom() - 1, r.width() - 2, 1), kFaceShadow);
+    fill(QRect(r.right() - 1, r.top() + 1, 1, r.height() - 2), kFaceShadow);
+    // The glyph in the middle; its background colour lets the face through.
+    const platform::Surface& g = b.glyph;
+    const int gx = r.left() + (r.width() - g.width()) / 2, gy = r.top() + (r.height() - g.height()) / 2;
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x)
+            if (g.pixel(x, y) != b.transparent && image.rect().contains(gx + x, gy + y))
+                image.setPixel(gx + x, gy + y, 0xff000000u | g.pixel(x, y));
+}
+
+// What the window shows: the board, and over it every button that is visible
+// and stands on it (the game parks a button out of sight below the board).
+QImage shown(const TForm1& form, const platform::headless::HeadlessForm& window)
+{
+    const platform::Surface& s = form.screen;
     QImage image(s.width(), s.height(), QImage::Format_RGB32);
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x)
             image.setPixel(x, y, 0xff000000u | s.pixel(x, y));
+    for (const auto& b : window.buttons())
+        if (b->visible() && b->top() < s.height())
+            drawButton(image, *b);
     return image;
 }
 
@@ -67,23 +108,17 @@ Shot practice(const char* file, const char* what, void (TForm1::*entry)(), int g
             }};
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+std::vector<Shot> allShots()
 {
-    const fs::path assets = fs::absolute(argc > 1 ? argv[1] : PICOTAM_DEFAULT_ASSETS);
-    const fs::path out = fs::absolute(argc > 2 ? argv[2] : PICOTAM_DEFAULT_PICTURES);
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    fs::current_path(assets, ec);
-    if (ec) {
-        std::fprintf(stderr, "picotam_screenshots: cannot enter %s\n", assets.c_str());
-        return 1;
-    }
-
-    const std::vector<Shot> shots{
+    return {
         {"board.png", "the hammer board at start-up",
          [](HeadlessApplication&, TForm1& form) { return form.mode == 1; }},
+        {"power-meter.png", "the column has stopped, the meter runs and the hit button waits",
+         [](HeadlessApplication& app, TForm1& form) {
+             const Millis stop = startAndSpin(app, form, {1, 2, 3, 5, 4, 6});
+             app.runUntil(stop + 50 * 3 + 25);  // meter frame 3 shown
+             return form.mode == 1 && form.BitBtn2->visible() && form.BitBtn2->top() < 360 && form.BitBtn2->enabled();
+         }},
         {"lit-slot.png", "a strike at power 3 has lit slot 4 (high-low cards)",
          [](HeadlessApplication& app, TForm1& form) {
              const Millis stop = startAndSpin(app, form, {1, 2, 3, 5, 4, 6});
@@ -100,7 +135,7 @@ int main(int argc, char** argv)
                      for (int x = 0; x < slot4.width() && lit; ++x)
                          lit = form.screen.pixel(slot4.Left + x, slot4.Top + y) ==
                                form.borg00.pixel(litHighLow.Left + x, litHighLow.Top + y);
-                 taken = form.screen;
+                 taken = shown(form, app.form());
                  app.terminate();
              });
              app.runUntil(strike + 600);
@@ -113,13 +148,67 @@ int main(int argc, char** argv)
         practice("high-low.png", "high-low cards", &TForm1::N6Click, 5),
         practice("dice-track.png", "dice track", &TForm1::N7Click, 6),
     };
+}
+
+// Every picture of the tool is in both folders, pixel for pixel the same.
+int compare(const fs::path& a, const fs::path& b)
+{
+    int failed = 0;
+    for (const Shot& shot : allShots()) {
+        const QImage x = QImage(QString::fromStdString((a / shot.file).string())).convertToFormat(QImage::Format_RGB32);
+        const QImage y = QImage(QString::fromStdString((b / shot.file).string())).convertToFormat(QImage::Format_RGB32);
+        if (x.isNull() || y.isNull()) {
+            std::fprintf(stderr, "picotam_screenshots: %s: missing or unreadable in %s\n", shot.file,
+                         (x.isNull() ? a : b).c_str());
+            ++failed;
+            continue;
+        }
+        if (x.size() != y.size()) {
+            std::fprintf(stderr, "picotam_screenshots: %s: %dx%d in %s, %dx%d in %s\n", shot.file, x.width(),
+                         x.height(), a.c_str(), y.width(), y.height(), b.c_str());
+            ++failed;
+            continue;
+        }
+        int differ = 0;
+        QPoint first;
+        for (int py = 0; py < x.height(); ++py)
+            for (int px = 0; px < x.width(); ++px)
+                if (x.pixel(px, py) != y.pixel(px, py) && differ++ == 0)
+                    first = QPoint(px, py);
+        if (differ > 0) {
+            std::fprintf(stderr, "picotam_screenshots: %s: %d pixels differ, the first at (%d, %d)\n", shot.file,
+                         differ, first.x(), first.y());
+            ++failed;
+        }
+    }
+    if (failed > 0)
+        std::fprintf(stderr, "picotam_screenshots: %s and %s differ in %d picture(s)\n", a.c_str(), b.c_str(), failed);
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--compare")
+        return compare(argv[2], argv[3]);
+    const fs::path assets = fs::absolute(argc > 1 ? argv[1] : PICOTAM_DEFAULT_ASSETS);
+    const fs::path out = fs::absolute(argc > 2 ? argv[2] : PICOTAM_DEFAULT_PICTURES);
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    fs::current_path(assets, ec);
+    if (ec) {
+        std::fprintf(stderr, "picotam_screenshots: cannot enter %s\n", assets.c_str());
+        return 1;
+    }
 
     int failed = 0;
-    for (const Shot& shot : shots) {
+    for (const Shot& shot : allShots()) {
         HeadlessApplication app;
         app.setTitle("ピコタム");
         TForm1 form(app);
-        platform::Surface picture;
+        QImage picture;
+        taken = QImage();
         try {
             form.FormCreate();
             if (!shot.drive(app, form)) {
@@ -128,15 +217,14 @@ int main(int argc, char** argv)
                 ++failed;
                 continue;
             }
-            picture = taken.width() > 0 ? taken : form.screen;
-            taken = platform::Surface();
+            picture = taken.isNull() ? shown(form, app.form()) : taken;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "picotam_screenshots: %s: %s\n", shot.file, e.what());
             ++failed;
             continue;
         }
         const fs::path file = out / shot.file;
-        if (!toImage(picture).save(QString::fromStdString(file.string()), "PNG")) {
+        if (!picture.save(QString::fromStdString(file.string()), "PNG")) {
             std::fprintf(stderr, "picotam_screenshots: cannot write %s\n", file.c_str());
             ++failed;
             continue;
