@@ -1,5 +1,7 @@
 #include "app/form1.h"
 
+#include <new>
+
 #include "app/pictures.h"
 
 namespace picotam {
@@ -122,7 +124,13 @@ void TForm1::createControls()
 
 void TForm1::loadSurface(Surface& surface, int width, int height, const char* file)
 {
-    surface.resize(width, height);
+    // No memory for the picture is a picture that could not be read: the
+    // player gets the error box, not an abort.
+    try {
+        surface.resize(width, height);
+    } catch (const std::bad_alloc&) {
+        throw platform::FileError(platform::invalidBitmapMessage());
+    }
     surface.loadFromFile(file);
 }
 

@@ -1,19 +1,39 @@
 #include "app/program.h"
 
+#include <memory>
+#include <new>
+#include <string>
+
 #include "app/form1.h"
 
 namespace picotam {
 
+namespace {
+
+int startUpFailed(platform::Application& app, const std::string& message)
+{
+    app.releaseSplash();
+    app.showError(message);
+    return 1;
+}
+
+}  // namespace
+
 int runProgram(platform::Application& app)
 {
     app.setTitle("ピコタム");
-    TForm1 form(app);
+    // Start-up: the window, then every picture and sound. Memory running out
+    // on the way ends it in the error box as well, never in an abort: nearly
+    // all of start-up is reading pictures, and the game has no other words
+    // for a picture it could not read.
+    std::unique_ptr<TForm1> form;
     try {
-        form.FormCreate();
+        form = std::make_unique<TForm1>(app);
+        form->FormCreate();
     } catch (const platform::FileError& error) {
-        app.releaseSplash();
-        app.showError(error.what());
-        return 1;
+        return startUpFailed(app, error.what());
+    } catch (const std::bad_alloc&) {
+        return startUpFailed(app, platform::invalidBitmapMessage());
     }
     return app.run();
 }

@@ -3,9 +3,8 @@
 // sound ends whatever plays.
 #include "app/form1.h"
 
-#include <fstream>
-
 #include "media/soundbank.h"
+#include "platform/file.h"
 
 namespace picotam {
 
@@ -18,10 +17,10 @@ const SoundRegion& region(Sound s) { return kSoundRegions[static_cast<std::size_
 void TForm1::lwf()
 {
     for (const SoundRegion& r : kSoundRegions) {
-        std::ifstream file(r.file, std::ios::binary);
-        if (!file)
-            continue;  // a missing sound is silence
-        file.read(reinterpret_cast<char*>(wavbuf.data() + r.first), std::streamsize(r.cap));
+        // A missing sound is silence, and so is anything but a regular file
+        // (a FIFO, a directory, a device): nothing there can hold start-up.
+        platform::DataFile file(r.file);
+        file.read(wavbuf.data() + r.first, r.cap);
     }
 }
 

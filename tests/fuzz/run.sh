@@ -4,16 +4,27 @@
 # files. Exits non-zero on the first finding; the input that caused it is
 # left in BUILD/artifacts/.
 #
-#   tests/fuzz/run.sh [BUILD [SECONDS]]      default: build/fuzz 60
+#   tests/fuzz/run.sh [BUILD [SECONDS [TARGET...]]]
+#       default: build/fuzz 60 picture sound
+#   FUZZ_RSS_LIMIT_MB, FUZZ_MALLOC_LIMIT_MB: libFuzzer's -rss_limit_mb (peak
+#       memory of the run) and -malloc_limit_mb (the largest single
+#       allocation); default 2048 and 512. A picture's surface is at most
+#       64 MiB (platform/bmp.h), so the picture target holds to 128:
+#         FUZZ_RSS_LIMIT_MB=512 FUZZ_MALLOC_LIMIT_MB=128 tests/fuzz/run.sh build/fuzz 1800 picture
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/fuzz}"
 seconds="${2:-60}"
+shift $(( $# < 2 ? $# : 2 ))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(picture sound)
+rss_limit="${FUZZ_RSS_LIMIT_MB:-2048}"
+malloc_limit="${FUZZ_MALLOC_LIMIT_MB:-512}"
 corpus="$root/../shared/corpus"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICOTAM_FUZZ=ON -DPICOTAM_TESTS=OFF -DPICOTAM_TOOLS=OFF
-cmake --build "$build" -j 2 --target fuzz_picture fuzz_sound
+cmake --build "$build" -j 2 --target "${targets[@]/#/fuzz_}"
 
 # Seeds. Pictures: BMP Suite and the game's small pictures. Sounds: the
 # first byte picks the bank region (its cap), so every file gets one; the
@@ -29,6 +40,9 @@ if [ -d "$corpus/bmpsuite" ]; then
     cp "$f" "$seeds/picture/$(basename "$(dirname "$f")")-$(basename "$f")"
   done
 fi
+for f in "$root"/tests/data/bmp-*/*.bmp; do
+  [ -f "$f" ] && cp "$f" "$seeds/picture/$(basename "$(dirname "$f")")-$(basename "$f")"
+done
 prefixed() { { printf "\\x$(printf %02x "$1")"; cat "$2"; } > "$3"; }
 i=0
 if [ -d "$corpus/wav" ]; then
@@ -48,19 +62,19 @@ done
 
 export QT_LOGGING_RULES="default.warning=false"   # Qt's complaints about broken pictures
 mkdir -p "$build/artifacts"
-for name in picture sound; do
+for name in "${targets[@]}"; do
   work="$build/corpus-$name"
   rm -rf "$work" && mkdir -p "$work"
   max_len=()
   [ "$name" = sound ] && max_len=(-max_len=5601)   # the largest cap and its selector byte
   echo "fuzz_$name: ${seconds}s"
-  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-    -malloc_limit_mb=512 -print_final_stats=1 "${max_len[@]}" \
+  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb="$rss_limit" \
+    -malloc_limit_mb="$malloc_limit" -print_final_stats=1 "${max_len[@]}" \
     -artifact_prefix="$build/artifacts/fuzz_$name-" "$work" "$seeds/$name" > "$build/fuzz_$name.log" 2>&1 || {
     tail -n 60 "$build/fuzz_$name.log"
     echo "fuzz_$name: FINDING (input saved in $build/artifacts/)" >&2
     exit 1
   }
   grep -E '^#[0-9]+[[:space:]]+DONE' "$build/fuzz_$name.log" | tail -n 1
-  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$build/fuzz_$name.log"
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/fuzz_$name.log"
 done

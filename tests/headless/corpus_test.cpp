@@ -6,10 +6,11 @@
 // tests/data/ run through the same checks: bmp-good/ must load, bmp-refused/
 // (one fault each: runs or moves past a row, an index past the palette,
 // sizes that claim more than the file, a colour without bits) must be
-// refused, wav/ holds sounds the fuzzer found (data chunks that claim up to
-// 4 GiB, with or without the RIFF header, and a rate of 1 Hz that once
-// stretched a region into a gigabyte of output; the sanitizer build caps
-// allocations, so asking for that much fails).
+// refused (tests/qt/bmp_reference_test.cpp compares the pixels of every
+// picture that loads with Qt's reader), wav/ holds sounds the fuzzer found
+// (data chunks that claim up to 4 GiB, with or without the RIFF header, and
+// a rate of 1 Hz that once stretched a region into a gigabyte of output; the
+// sanitizer build caps allocations, so asking for that much fails).
 //
 // Run under the sanitizer build (scripts: .ci/run) to catch any read outside
 // a picture or a sound region.
@@ -128,7 +129,10 @@ TEST_P(BmpSuite, GoodLoadsAtItsSizeBadIsRefusedNoneCrashes)
     if (file.group == "g" || file.group == "bmp-good") {
         EXPECT_TRUE(loaded) << "refused: " << message;
     }
-    if (file.group == "b" || file.group == "bmp-refused") {
+    // The suite's two pictures with an absurd density are whole and readable
+    // otherwise: density does not change a pixel, and the game reads them.
+    const bool densityOnly = file.path.filename() == "baddens1.bmp" || file.path.filename() == "baddens2.bmp";
+    if ((file.group == "b" && !densityOnly) || file.group == "bmp-refused") {
         EXPECT_FALSE(loaded) << "a broken file was accepted";
     }
 }
@@ -137,44 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
     Corpus, BmpSuite,
     ::testing::ValuesIn(gather({kCorpus / "bmpsuite", kOwnData / "bmp-good", kOwnData / "bmp-refused"}, ".bmp")),
     caseName);
-
-// Plain 24-bit pictures are read without Qt; every file must come out the
-// same either way, pixel for pixel (top-down rows, padded rows, odd sizes,
-// pixel data placed after a gap, later header versions).
-class BmpDirectRead : public ::testing::TestWithParam<CorpusFile> { };
-
-TEST_P(BmpDirectRead, GivesWhatQtsReaderGives)
-{
-    const CorpusFile& file = GetParam();
-    if (file.path.empty())
-        GTEST_SKIP() << "no pictures found";
-    const std::vector<std::uint8_t> bytes = readAll(file.path);
-    const platform::Surface before(3, 2, platform::rgb(1, 2, 3));
-    platform::Surface direct = before;
-    platform::Surface viaQt = before;
-    const bool directRead = platform::decodeBmp(bytes.data(), bytes.size(), direct);
-    const bool qtRead = platform::decodeBmpWithQt(bytes.data(), bytes.size(), viaQt);
-    ASSERT_EQ(directRead, qtRead);
-    ASSERT_EQ(direct.width(), viaQt.width());
-    ASSERT_EQ(direct.height(), viaQt.height());
-    const std::uint32_t compression = le(bytes, 30, 4);
-    if (directRead && (compression == 1 || compression == 2)) {
-        // Run-length pictures: pixels the stream leaves unset are whatever
-        // Qt's memory held, and index 0 here; all others must agree.
-        const std::size_t palette = 14 + le(bytes, 14, 4);
-        const platform::Pixel blank = platform::rgb(bytes[palette + 2], bytes[palette + 1], bytes[palette]);
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < direct.pixels().size(); ++i)
-            differ += direct.pixels()[i] != viaQt.pixels()[i] && direct.pixels()[i] != blank;
-        EXPECT_EQ(differ, 0u) << "pixels differ";
-    } else {
-        EXPECT_TRUE(direct == viaQt) << "pixels differ";
-    }
-    if (file.group == "assets") {
-        EXPECT_TRUE(directRead);
-        EXPECT_EQ(le(bytes, 28, 2), 24u) << "the game's own pictures are the kind read directly";
-    }
-}
 
 // A run-length stream that jumps over pixels and ends without its end mark:
 // what it leaves unset is the palette's first colour, every time.
@@ -216,12 +182,6 @@ TEST(BmpRuns, PixelsTheStreamLeavesUnsetAreIndexZero)
     ASSERT_TRUE(platform::decodeBmp(file.data(), file.size(), picture));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), picture.pixels().begin(), picture.pixels().end()));
 }
-
-INSTANTIATE_TEST_SUITE_P(Corpus, BmpDirectRead,
-                         ::testing::ValuesIn(gather({kCorpus / "bmpsuite", kOwnData / "bmp-good",
-                                                     kOwnData / "bmp-refused", fs::path(PICOTAM_ASSETS_DIR)},
-                                                    ".bmp")),
-                         caseName);
 
 // ------------------------------------------------------------------ sounds
 

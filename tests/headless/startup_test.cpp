@@ -2,7 +2,23 @@
 // at a picture it cannot read.
 #include "tests/support/game_fixture.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app/program.h"
 #include "media/board.h"
+#include "tests/support/bmp_writer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PICOTAM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICOTAM_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -175,6 +191,54 @@ TEST_F(GameTest, UnreadableBitmapsGiveTheInvalidBitmapMessage)
         }
         EXPECT_EQ(f.borg3.width(), 0);
     }
+}
+
+// Memory running out while a picture loads ends start-up in the error box,
+// never in an abort: a child process with 32 MiB of address space to spare
+// starts the game with a borg2.bmp whose surface needs 64 MiB (a run-length
+// picture of 4096 x 4096, within what a picture may claim).
+TEST(StartUpMemory, NoMemoryForAPictureGivesTheInvalidBitmapMessage)
+{
+#ifdef PICOTAM_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+    testsupport::GameFolder folder;
+    testsupport::BmpFile picture;
+    picture.width = picture.height = 4096;
+    picture.bits = 8;
+    picture.compression = 1;
+    picture.palette = {0x000000};
+    picture.pixels = {0, 1};  // the end of the bitmap: every pixel index 0
+    folder.write("borg2.bmp", picture.bytes());
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(report[0]);
+        ::alarm(60);  // the parent's gtest must not wait for ever
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = pages * std::uint64_t(::sysconf(_SC_PAGESIZE)) + (std::uint64_t(32) << 20);
+        const rlimit space{limit, limit};
+        ::setrlimit(RLIMIT_AS, &space);
+        platform::headless::HeadlessApplication app;
+        const int status = picotam::runProgram(app);
+        const std::string said = std::to_string(status) + (app.errors().empty() ? "" : " " + app.errors().front());
+        [[maybe_unused]] const ssize_t n = ::write(report[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, std::size_t(n));
+    ::close(report[0]);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
+    EXPECT_EQ(said, "1 " + platform::invalidBitmapMessage());
 }
 
 TEST_F(GameTest, ADirectoryInPlaceOfAPictureCannotBeOpened)

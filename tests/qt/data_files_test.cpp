@@ -1,0 +1,432 @@
+// Start-up of the real program (a child process under Qt's offscreen
+// platform and SDL's dummy audio, in a folder of its own holding the game's
+// files) against data files that are not what they seem: files of every
+// other kind in place of a picture or a sound, pictures that claim
+// gigabytes, and well-formed pictures of kinds the game's own are not.
+// Every child runs under a time limit: one that hangs is killed and fails.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/soundbank.h"
+#include "platform/platform.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/game_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kPictures[] = {"seg.bmp",   "borg0.bmp",  "borg00.bmp", "borg1.bmp", "borg2.bmp",
+                                 "borg3.bmp", "borg33.bmp", "borg4.bmp",  "wk.bmp",    "borg5.bmp"};
+
+// A folder with a copy of the game's files, removed at the end.
+class Folder {
+public:
+    Folder() : path_(testsupport::makeAssetFolder("picotam-files")) { }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// --------------------------------------------------------------- children
+
+struct ChildRun {
+    fs::path cwd;
+    // Results.
+    bool hung = false;
+    bool exited = false;
+    int status = -1;
+    int killedBy = 0;
+    std::string err;  // stderr, less Qt's harmless XDG_RUNTIME_DIR warning
+    long peakKb = 0;  // the child's peak resident memory
+    double seconds = 0;
+
+    std::string describe() const
+    {
+        std::ostringstream s;
+        s << (hung ? "hung; " : "")
+          << (exited ? "exit " + std::to_string(status) : "signal " + std::to_string(killedBy)) << "; stderr: [" << err
+          << "]";
+        return s.str();
+    }
+    // The game started: it painted its window once and ended with status 0
+    // (PICOTAM_EXIT_AFTER_FIRST_PAINT), saying nothing but its report.
+    bool startedCleanly() const
+    {
+        return !hung && exited && status == 0 && err.rfind("picotam: first paint", 0) == 0 &&
+               err.find('\n') == err.size() - 1;
+    }
+};
+
+std::string withoutXdgWarning(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.find("XDG_RUNTIME_DIR") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+// Starts every run at once and waits for them all; a run still going after
+// the limit is killed and counts as hung.
+void runAll(std::vector<ChildRun*> runs, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    static const char* const kOverrides[] = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy",
+                                             "PICOTAM_NO_ERROR_BOX=1", "PICOTAM_REPORT_FIRST_PAINT=1",
+                                             "PICOTAM_EXIT_AFTER_FIRST_PAINT=1"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('=')) + "=";
+        bool overridden = key.rfind("PICOTAM_", 0) == 0;
+        for (const char* o : kOverrides)
+            overridden = overridden || std::string(o).rfind(key, 0) == 0;
+        if (!overridden)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), std::begin(kOverrides), std::end(kOverrides));
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string binary = PICOTAM_BINARY;
+    char* argv[] = {binary.data(), nullptr};
+
+    struct Live {
+        ChildRun* run;
+        pid_t pid;
+        int errFd;
+        Clock::time_point start;
+        std::string raw;
+        bool done = false;
+    };
+    std::vector<Live> live;
+    for (ChildRun* run : runs) {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, run->cwd.c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        ASSERT_EQ(rc, 0) << "cannot start the program: " << std::strerror(rc);
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        live.push_back(Live{run, pid, fds[0], Clock::now(), {}});
+    }
+    auto drain = [](Live& l) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(l.errFd, buffer, sizeof buffer)) > 0)
+            l.raw.append(buffer, std::size_t(n));
+    };
+    for (bool anyLeft = true; anyLeft;) {
+        anyLeft = false;
+        for (Live& l : live) {
+            if (l.done)
+                continue;
+            drain(l);
+            int wstatus = 0;
+            rusage usage{};
+            if (::wait4(l.pid, &wstatus, WNOHANG, &usage) == l.pid) {
+                drain(l);
+                ::close(l.errFd);
+                l.done = true;
+                l.run->exited = WIFEXITED(wstatus);
+                l.run->status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+                l.run->killedBy = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+                l.run->err = withoutXdgWarning(l.raw);
+                l.run->peakKb = usage.ru_maxrss;
+                l.run->seconds = std::chrono::duration<double>(Clock::now() - l.start).count();
+                continue;
+            }
+            anyLeft = true;
+            if (Clock::now() - l.start > limit && !l.run->hung) {
+                l.run->hung = true;
+                ::kill(l.pid, SIGKILL);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// ------------------------------------------------------------ file kinds
+
+struct Kind {
+    const char* name;
+    std::function<void(const fs::path& at)> make;  // in place of the file at `at`
+};
+
+void unixSocket(const fs::path& at)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(at.native().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, at.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(fd);  // the socket file stays
+}
+
+const std::vector<Kind>& kinds()
+{
+    static const std::vector<Kind> all = {
+        {"FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+        {"directory", [](const fs::path& at) { fs::create_directory(at); }},
+        {"UNIX socket", unixSocket},
+        {"symlink to a character device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        {"symlink to a FIFO",
+         [](const fs::path& at) {
+             const fs::path fifo = at.parent_path() / ("fifo-for-" + at.filename().string());
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+             fs::create_symlink(fifo, at);
+         }},
+    };
+    return all;
+}
+
+void replace(const fs::path& file, const Kind& kind)
+{
+    fs::remove(file);
+    kind.make(file);
+}
+
+class FileKinds : public ::testing::TestWithParam<int> { };
+
+// A picture of this kind cannot be opened: the error names it, the program
+// ends with status 1. Sounds of this kind are silence: the game starts.
+TEST_P(FileKinds, InPlaceOfAPictureItCannotBeOpenedInPlaceOfTheSoundsTheGameStarts)
+{
+    const Kind& kind = kinds()[std::size_t(GetParam())];
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<ChildRun> runs(std::size(kPictures) + 1);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        folders.push_back(std::make_unique<Folder>());
+        runs[i].cwd = folders.back()->path();
+        if (i < std::size(kPictures)) {
+            replace(runs[i].cwd / kPictures[i], kind);
+        } else {
+            for (const picotam::SoundRegion& r : picotam::kSoundRegions)
+                replace(runs[i].cwd / r.file, kind);
+        }
+    }
+    std::vector<ChildRun*> all;
+    for (ChildRun& r : runs)
+        all.push_back(&r);
+    runAll(all);
+    for (std::size_t i = 0; i < std::size(kPictures); ++i) {
+        SCOPED_TRACE(std::string(kind.name) + " as " + kPictures[i]);
+        EXPECT_FALSE(runs[i].hung);
+        EXPECT_TRUE(runs[i].exited && runs[i].status == 1) << runs[i].describe();
+        EXPECT_EQ(runs[i].err, platform::cannotOpenMessage(kPictures[i]) + ".\n");
+    }
+    SCOPED_TRACE(std::string(kind.name) + " as every sound");
+    EXPECT_TRUE(runs.back().startedCleanly()) << runs.back().describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FileKinds, ::testing::Range(0, 5), [](const auto& info) {
+    std::string n = kinds()[std::size_t(info.param)].name;
+    for (char& c : n) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return n;
+});
+
+// ------------------------------------------------------ gigabyte claims
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Refused by the invalid-bitmap message, at once and in little memory; the
+// figures are printed beside those of a normal start.
+TEST(PictureClaims, AKilobyteClaimingGigabytesAndATerabyteFileAreRefusedInLittleMemory)
+{
+    Folder normal, claim, sparse;
+    {
+        // 32768 x 32768 run-length pixels (4 GiB of surface) in 1 KB: a
+        // stream that sets one pixel and ends.
+        testsupport::BmpFile f;
+        f.width = 32768;
+        f.height = 32768;
+        f.bits = 8;
+        f.compression = 1;
+        f.palette = {0x000000, 0xffffff};
+        f.pixels = {1, 1, 0, 1};
+        f.pixels.resize(1024 - 14 - 40 - 8, 0);
+        writeFile(claim.path() / "borg1.bmp", f.bytes());
+    }
+    {
+        // The real borg1.bmp, then zeros (holes) up to a terabyte.
+        const fs::path file = sparse.path() / "borg1.bmp";
+        std::error_code ec;
+        fs::resize_file(file, std::uintmax_t(1) << 40, ec);
+        if (ec)
+            GTEST_SKIP() << "this file system holds no terabyte file: " << ec.message();
+    }
+    ChildRun normalRun, claimRun, sparseRun;
+    normalRun.cwd = normal.path();
+    claimRun.cwd = claim.path();
+    sparseRun.cwd = sparse.path();
+    runAll({&normalRun, &claimRun, &sparseRun});
+    EXPECT_TRUE(normalRun.startedCleanly()) << normalRun.describe();
+    constexpr long kBoundKb = 150 * 1024;  // the program alone takes about 40 MB
+    for (const auto& [name, run] :
+         {std::pair{"32768 x 32768 in 1 KB", &claimRun}, std::pair{"1 TB file", &sparseRun}}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(run->hung);
+        EXPECT_TRUE(run->exited && run->status == 1) << run->describe();
+        EXPECT_EQ(run->err, platform::invalidBitmapMessage() + ".\n");
+        EXPECT_LT(run->peakKb, kBoundKb);
+        std::cout << "[ figures  ] " << name << ": ended after " << run->seconds << " s, peak " << run->peakKb / 1024
+                  << " MB (a normal start to its first paint: " << normalRun.seconds << " s, peak "
+                  << normalRun.peakKb / 1024 << " MB)\n";
+    }
+}
+
+// ------------------------------------------- well-formed, other kinds
+
+// The game's picture `name` written again as 32 bits a pixel with 8-bit
+// bit fields in the given places, and an alpha channel that must not show.
+std::string asBitFields(const platform::Surface& s, std::uint32_t infoSize, std::uint32_t compression,
+                        std::vector<std::uint32_t> masks)
+{
+    testsupport::BmpFile f;
+    f.infoSize = infoSize;
+    f.width = s.width();
+    f.height = s.height();
+    f.bits = 32;
+    f.compression = compression;
+    f.masks = masks;
+    f.pixels = testsupport::storeRows(s.width(), s.height(), false, 32, [&](int x, int y) {
+        const platform::Pixel p = s.pixel(x, y);
+        std::uint32_t word = 0;
+        for (std::size_t c = 0; c < masks.size(); ++c) {
+            const std::uint32_t value = c < 3 ? (p >> (16 - 8 * c)) & 0xffu : std::uint32_t(x * 7 + y) & 0xffu;
+            word |= value << std::countr_zero(masks[c]);
+        }
+        return word;
+    });
+    return f.bytes();
+}
+
+platform::Surface loaded(const fs::path& file)
+{
+    platform::Surface s;
+    s.loadFromFile(file.string());
+    return s;
+}
+
+TEST(WellFormedPictures, OfEveryKindTheGameOnceRefusedAreReadWithTheirPixels)
+{
+    // A 40 x 40 picture of four colours at 2 bits a pixel.
+    const std::vector<std::uint32_t> four = {0x000000, 0xff0000, 0x00ff00, 0x0000ff};
+    platform::Surface pattern(40, 40);
+    testsupport::BmpFile twoBit;
+    twoBit.width = twoBit.height = 40;
+    twoBit.bits = 2;
+    twoBit.palette = four;
+    twoBit.pixels = testsupport::storeRows(40, 40, false, 2, [&](int x, int y) {
+        const std::uint32_t index = std::uint32_t(x / 3 + y) % 4;
+        pattern.setPixel(x, y, four[index]);
+        return index;
+    });
+
+    const fs::path assets = PICOTAM_ASSETS_DIR;
+    auto asset = [&](const char* name) { return loaded(assets / name); };
+    const std::uint32_t R = 0xff0000, G = 0x00ff00, B = 0x0000ff, A = 0xff000000u;
+    struct Case {
+        const char* kind;
+        const char* file;
+        std::string bytes;
+        platform::Surface expected;
+    };
+    std::vector<Case> cases;
+    {
+        std::string b = readFile(assets / "borg0.bmp");
+        b[38] = 1;  // 1 x 100 pixels a metre
+        b[39] = b[40] = b[41] = 0;
+        b[42] = 100;
+        b[43] = b[44] = b[45] = 0;
+        cases.push_back({"density 1 x 100", "borg0.bmp", b, asset("borg0.bmp")});
+    }
+    cases.push_back(
+        {"52-byte header", "borg2.bmp", asBitFields(asset("borg2.bmp"), 52, 3, {G, B, R}), asset("borg2.bmp")});
+    cases.push_back({"56-byte header with alpha", "borg3.bmp", asBitFields(asset("borg3.bmp"), 56, 3, {R, G, B, A}),
+                     asset("borg3.bmp")});
+    cases.push_back({"108-byte header with alpha", "borg4.bmp",
+                     asBitFields(asset("borg4.bmp"), 108, 3, {R << 8, G << 8, B << 8, 0xff}), asset("borg4.bmp")});
+    cases.push_back({"124-byte header with alpha", "borg5.bmp",
+                     asBitFields(asset("borg5.bmp"), 124, 3, {B, R << 8, G, R}), asset("borg5.bmp")});
+    cases.push_back({"alpha bit fields (compression 6)", "borg1.bmp",
+                     asBitFields(asset("borg1.bmp"), 40, 6, {R, G, B, A}), asset("borg1.bmp")});
+    cases.push_back({"2 bits a pixel", "wk.bmp", twoBit.bytes(), pattern});
+
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<ChildRun> runs(cases.size());
+    std::vector<ChildRun*> all;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        folders.push_back(std::make_unique<Folder>());
+        writeFile(folders.back()->path() / cases[i].file, cases[i].bytes);
+        runs[i].cwd = folders.back()->path();
+        all.push_back(&runs[i]);
+    }
+    runAll(all);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].kind) + " as " + cases[i].file);
+        EXPECT_TRUE(runs[i].startedCleanly()) << runs[i].describe();
+        platform::Surface got;
+        EXPECT_NO_THROW(got = loaded(runs[i].cwd / cases[i].file));
+        EXPECT_TRUE(got == cases[i].expected) << "pixels differ";
+    }
+}
+
+}  // namespace
