@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/picture_files.h"
 #include "app/pictures.h"
 
 namespace picotam {
@@ -11,15 +12,12 @@ using platform::biSystemMenu;
 
 namespace {
 
-constexpr int kClientWidth = 320;
-constexpr int kClientHeight = 360;
-
-constexpr int kButtonLeft = 252;
 constexpr int kButtonWidth = 56;
 constexpr int kButtonHeight = 41;
-constexpr int kStartButtonTop = 296;
-constexpr int kHitButtonParkedTop = 392;
 constexpr platform::Pixel kGlyphBackground = platform::rgb(204, 204, 204);
+
+// The column the board shows before the first spin: mini-game 1 has no slot.
+constexpr std::array<std::int32_t, kSlots> kStartColumn{2, 5, 0, 3, 4, 6};
 
 constexpr int kTileRows = 11;
 constexpr int kTileColumns = 8;
@@ -56,12 +54,13 @@ void TForm1::createControls()
     form_.setCaption("ピコタム Ver1.2");
     form_.setIcon(pictures::icon());
     form_.setBorderIcons(biSystemMenu | biMinimize);
-    form_.setClientSize(kClientWidth, kClientHeight);
+    form_.setClientSize(kBoardWidth, kBoardHeight);
     form_.setHandCursor();
 
-    BitBtn1 = &form_.addButton(kButtonLeft, kStartButtonTop, kButtonWidth, kButtonHeight, pictures::glyphStart(),
+    // The hit button waits below the board until the first spin stops.
+    BitBtn1 = &form_.addButton(kButtonLeft, kButtonInPlayTop, kButtonWidth, kButtonHeight, pictures::glyphStart(),
                                kGlyphBackground);
-    BitBtn2 = &form_.addButton(kButtonLeft, kHitButtonParkedTop, kButtonWidth, kButtonHeight, pictures::glyphHit(),
+    BitBtn2 = &form_.addButton(kButtonLeft, kStartParkedTop, kButtonWidth, kButtonHeight, pictures::glyphHit(),
                                kGlyphBackground);
     BitBtn1->onClick = [this] { BitBtn1Click(); };
     BitBtn2->onClick = [this] { BitBtn2Click(); };
@@ -97,12 +96,12 @@ void TForm1::createControls()
     N10->onClick = [this] { N10Click(); };
     N20->onClick = [this] { N20Click(); };
 
-    Timer1 = &form_.addTimer(1000);
-    Timer2 = &form_.addTimer(20);
-    Timer3 = &form_.addTimer(50);
-    Timer4 = &form_.addTimer(20);
-    Timer5 = &form_.addTimer(50);
-    Timer6 = &form_.addTimer(3000);
+    Timer1 = &form_.addTimer(kSpinLength);
+    Timer2 = &form_.addTimer(kSpinFlicker);
+    Timer3 = &form_.addTimer(kMeterStep);
+    Timer4 = &form_.addTimer(kFlightStep);
+    Timer5 = &form_.addTimer(kReelFlicker);
+    Timer6 = &form_.addTimer(kReelTurn);
     Timer1->onTimer = [this] { Timer1Timer(); };
     Timer2->onTimer = [this] { Timer2Timer(); };
     Timer3->onTimer = [this] { Timer3Timer(); };
@@ -122,8 +121,10 @@ void TForm1::createControls()
     miniGames[6] = {&TForm1::sp6, &TForm1::s6press};
 }
 
-void TForm1::loadSurface(Surface& surface, int width, int height, const char* file)
+void TForm1::loadSurface(Surface& surface, const char* file)
 {
+    const int width = pictureFile(file).width;
+    const int height = pictureFile(file).height;
     // No memory for the picture is a picture that could not be read: the
     // player gets the error box, not an abort.
     try {
@@ -137,19 +138,19 @@ void TForm1::loadSurface(Surface& surface, int width, int height, const char* fi
 void TForm1::FormCreate()
 {
     app_.showSplash(pictures::splash());
-    form_.setClientSize(kClientWidth, kClientHeight);
+    form_.setClientSize(kBoardWidth, kBoardHeight);
     app_.randomize();
 
-    loadSurface(seg, 132, 40, "seg.bmp");
-    loadSurface(screen, 320, 360, "borg0.bmp");
-    loadSurface(borg0, 320, 360, "borg0.bmp");
-    loadSurface(borg00, 320, 360, "borg00.bmp");
-    loadSurface(borg1, 640, 400, "borg1.bmp");
-    loadSurface(borg2, 480, 360, "borg2.bmp");
-    loadSurface(borg3, 320, 400, "borg3.bmp");
-    loadSurface(borg33, 280, 720, "borg33.bmp");
-    loadSurface(borg4, 320, 440, "borg4.bmp");
-    loadSurface(wk, 40, 40, "wk.bmp");
+    loadSurface(seg, "seg.bmp");
+    loadSurface(screen, "borg0.bmp");
+    loadSurface(borg0, "borg0.bmp");
+    loadSurface(borg00, "borg00.bmp");
+    loadSurface(borg1, "borg1.bmp");
+    loadSurface(borg2, "borg2.bmp");
+    loadSurface(borg3, "borg3.bmp");
+    loadSurface(borg33, "borg33.bmp");
+    loadSurface(borg4, "borg4.bmp");
+    loadSurface(wk, "wk.bmp");
 
     constexpr int t = platform::ImageList::kTileSize;
     for (int r = 0; r < kTileRows; ++r) {
@@ -159,23 +160,19 @@ void TForm1::FormCreate()
         }
     }
 
-    loadSurface(borg5, 560, 360, "borg5.bmp");
+    loadSurface(borg5, "borg5.bmp");
 
-    dat[1] = 2;
-    dat[2] = 5;
-    dat[3] = 0;
-    dat[4] = 3;
-    dat[5] = 4;
-    dat[6] = 6;
+    for (int i = 1; i <= kSlots; ++i)
+        dat[std::size_t(i)] = kStartColumn[std::size_t(i - 1)];
     s0phari();
     lwf();
     app_.releaseSplash();
-    point = 200;
-    ptset(200);
-    dat[9] = 0;
+    point = kStartScore;
+    ptset(kStartScore);
+    dat[kDatHits] = 0;
     ktset(0);
-    mode = 1;
-    dat[8] = 1;
+    mode = kHammerGame;
+    dat[kDatMeter] = 1;
 }
 
 void TForm1::FormPaint() { present(); }

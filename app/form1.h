@@ -4,17 +4,80 @@
 // to: app/ (start-up, paint, close, delay), media/ (board displays, sound
 // bank), game/ (modes, press routing, menu commands, hammer game) and
 // minigames/ (one file per mini-game).
+//
+// The game keeps its historic short names. A stage number comes first: s0
+// the hammer game, s1..s6 and sp1..sp6 the mini-games (sp: enter the
+// stage). Then a Japanese word for what the routine does:
+//
+//   kaiten  回転  start a spinning or running part (the column, the ring
+//                 marker, the reel, the die)
+//   sen     選    take the player's choice (a hand, higher or lower)
+//   hantei  判定  judge the result and score it
+//   idou    移動  move a piece (the dice track)
+//   phari   貼り  paste: draw the six slot faces of the column
+//   utu     打つ  strike: fly the puck to the slot the meter chose
+//   patari  当たり light the slot the puck came to rest beside
+//   tobu    飛ぶ  fly: send the pressed plane up
+//   oto     音    the win or lose sound of a result
+//   koma    駒    the piece on the dice track
+//
+// and a few English ones:
+//
+//   lwf          load the wave files into the sound bank
+//   son1/soff1   spin sound on/off; baron/baroff the meter (bar) sound;
+//                hikoon/hikooff the plane's flight sound; ton the strike,
+//                sai the dice, pin the click
+//   ptset/ktset  show the score (point) and the hit count (kaisuu)
+//   segset       draw one digit glyph of the digit sheet (seven segments)
+//   borgN        the board picture of stage N (borg0 the hammer board,
+//                borg00 its pieces, borg33 the reel pictures of stage 3)
+//   wk           the 40 x 40 work surface
+//   dat          the integer table: slots, meter and hits (see DatSlot)
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "game/modes.h"
+#include "media/soundbank.h"
 #include "platform/platform.h"
 
 namespace picotam {
 
 using platform::Rect;
 using platform::Surface;
+
+// The board: the client area of the window and the size of `screen`.
+inline constexpr int kBoardWidth = 320;
+inline constexpr int kBoardHeight = 360;
+inline constexpr std::int32_t kStartScore = 200;
+
+// The two picture buttons stand at (252, 296) while in play. A button
+// parked at top 392 or 393 is below the board: shown, but out of sight and
+// out of reach.
+inline constexpr int kButtonLeft = 252;
+inline constexpr int kButtonInPlayTop = 296;
+inline constexpr int kStartParkedTop = 392;
+inline constexpr int kHitParkedTop = 393;
+static_assert(kStartParkedTop >= kBoardHeight && kHitParkedTop >= kBoardHeight);
+
+// The column of the hammer board: slots 1..6, slot 1 at the top.
+inline constexpr int kSlots = 6;
+
+// The six timers' intervals, in ms.
+inline constexpr int kSpinLength = 1000;  // Timer1: the spin stops
+inline constexpr int kSpinFlicker = 20;   // Timer2: random faces in the slots
+inline constexpr int kMeterStep = 50;     // Timer3: the next meter frame
+inline constexpr int kFlightStep = 20;    // Timer4: the plane climbs
+inline constexpr int kReelFlicker = 50;   // Timer5: a random reel picture
+inline constexpr int kReelTurn = 3000;    // Timer6: the reel stops
+
+// What the entries of `dat` hold (0 and 7 hold nothing):
+//   dat[1..6]        the face in each slot: 0 a miss, 1..6 a mini-game
+//   dat[kDatMeter]   the power meter's next frame, 1..6
+//   dat[kDatHits]    the hit count
+inline constexpr std::size_t kDatMeter = 8;
+inline constexpr std::size_t kDatHits = 9;
 
 // What each random draw is for, so that a test can script one kind of draw.
 enum Draw : int {
@@ -51,26 +114,25 @@ public:
     ~TForm1();
 
     // --- the fields, in their order -------------------------------------
-    Surface screen;
-    Surface borg0;
-    Surface borg00;
-    Surface borg1;
-    Surface borg2;
-    Surface borg3;
-    Surface borg33;
-    Surface borg4;
-    Surface wk;
-    Surface borg5;
-    Surface seg;
-    std::int32_t point = 0;
-    std::int32_t mode = 0;
-    static constexpr std::size_t kWavBufSize = 29307;
-    std::array<std::uint8_t, kWavBufSize> wavbuf{};
-    std::array<std::int32_t, 10> dat{};
-    Rect plane;
-    Rect wkrect;
-    std::int32_t card1 = 0;
-    std::int32_t koma = 0;
+    Surface screen;          // the live 320 x 360 board: all drawing goes here, present() shows it
+    Surface borg0;           // the clean hammer board, drawn whole onto screen to clear it
+    Surface borg00;          // the hammer game's pieces: slot faces, meter frames, the puck
+    Surface borg1;           // the ring roulette and dice track stages and their small pictures
+    Surface borg2;           // the rock-paper-scissors stage and hands
+    Surface borg3;           // the picture reel stage and the six die faces
+    Surface borg33;          // the nine reel pictures
+    Surface borg4;           // the plane launch stage, and the source of the 88 tiles
+    Surface wk;              // 40 x 40 work surface: what lies under the flying plane
+    Surface borg5;           // the high-low cards stage, cards and buttons
+    Surface seg;             // the digit sheet: top row plain digits, bottom row negative ones
+    std::int32_t point = 0;  // the score; 200 after start-up
+    std::int32_t mode = 0;   // the game mode: see hammerMode() and practiceMode() (game/modes.h)
+    std::array<std::uint8_t, kWavBufSize> wavbuf{};  // the sound bank: each sound at its region (media/soundbank.h)
+    std::array<std::int32_t, 10> dat{};              // slots 1..6, the meter and the hits (DatSlot)
+    Rect plane;                                      // where the flying plane is on screen
+    Rect wkrect;                                     // (0, 0)-(40, 40): the whole of wk
+    std::int32_t card1 = 0;                          // the value of the first card
+    std::int32_t koma = 0;                           // the piece's field on the dice track
 
     // --- controls ----------------------------------------------------------
     platform::ImageList ImageList1;
@@ -94,7 +156,7 @@ public:
     platform::MenuItem* N20 = nullptr;
 
     // The table of mini-games, rows 1..6 (row 0 unused).
-    std::array<MiniGame, 7> miniGames{};
+    std::array<MiniGame, kMiniGames + 1> miniGames{};
 
     // --- start-up, window, waits (app/) ---------------------------------
     void FormCreate();  // throws platform::FileError when a picture cannot be read
@@ -143,6 +205,11 @@ public:
     // Steps 1 to 4 of the protocol alone: the stage drawn afresh, no wait.
     void redrawStage(void (TForm1::*drawStage)());
     void waitWhileMode(std::int32_t value);
+    // The end of a round of mini-game n with its result on the board: the
+    // score shows, the result stays `wait` ms, the window takes presses
+    // again; then the hammer game goes on, or in practice mode the stage is
+    // entered afresh.
+    void endRound(int n, std::int32_t wait);
 
     // --- hammer game (game/hammer.cpp) -----------------------------------
     void s0kaiten();
@@ -153,6 +220,9 @@ public:
     void BitBtn2Click();
     void utu();
     void patari();
+    // The slot the puck reaches from the meter frame in dat[kDatMeter]:
+    // frame 6, full power, reaches slot 1 at the top.
+    int slotOfMeter() const { return kSlots + 1 - dat[kDatMeter]; }
     void N10Click();
 
     // --- mini-game 1, ring roulette (minigames/ring_roulette.cpp) --------
@@ -208,7 +278,8 @@ public:
 
 private:
     void createControls();
-    void loadSurface(Surface& surface, int width, int height, const char* file);
+    // Sizes the surface for its file (app/picture_files.h) and reads it.
+    void loadSurface(Surface& surface, const char* file);
     int random(int n, Draw use) { return app_.random(n, use); }
 
     platform::Application& app_;

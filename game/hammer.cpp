@@ -10,11 +10,8 @@ using platform::biMinimize;
 
 namespace {
 
-constexpr int kFaces = 7;  // 0 a miss, 1..6 the mini-games
+constexpr int kFaces = kMiniGames + 1;  // 0 a miss, 1..6 the mini-games
 constexpr int kMeterFrames = 6;
-constexpr int kButtonInPlayTop = 296;
-constexpr int kStartParkedTop = 392;
-constexpr int kHitParkedTop = 393;
 constexpr int kMissCost = 50;
 constexpr int kPuckHold = 50;        // ms each puck picture stays
 constexpr int kLandingPause = 1000;  // ms after the landing sound
@@ -23,9 +20,9 @@ constexpr int kLandingPause = 1000;  // ms after the landing sound
 
 void TForm1::s0kaiten()
 {
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= kSlots; ++i)
         dat[i] = -1;
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= kSlots; ++i) {
         int f = 0;
         bool taken = true;
         while (taken) {
@@ -43,7 +40,7 @@ void TForm1::s0kaiten()
 
 void TForm1::Timer2Timer()
 {
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= kSlots; ++i)
         platform::blit(screen, slotRect(i), borg00, plainFace(random(kFaces, DrawFlicker)));
     present();
 }
@@ -53,7 +50,7 @@ void TForm1::Timer1Timer()
     soff1();
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
-    dat[8] = 1;
+    dat[kDatMeter] = 1;
     Timer3->setEnabled(true);
     BitBtn1->setVisible(true);
     BitBtn2->setVisible(true);
@@ -67,9 +64,9 @@ void TForm1::Timer1Timer()
 
 void TForm1::Timer3Timer()
 {
-    const int k = dat[8];
+    const int k = dat[kDatMeter];
     platform::blit(screen, kMeter, borg00, meterFrame(k));
-    dat[8] = k + 1 > kMeterFrames ? 1 : k + 1;
+    dat[kDatMeter] = k + 1 > kMeterFrames ? 1 : k + 1;
     present();
 }
 
@@ -84,7 +81,7 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
-    dat[9] = dat[9] + 1;
+    dat[kDatHits] = dat[kDatHits] + 1;
     BitBtn2->setEnabled(false);
     BitBtn2->setTop(kHitParkedTop);
     Timer3->setEnabled(false);
@@ -93,8 +90,7 @@ void TForm1::BitBtn2Click()
     ton();
     utu();
     patari();
-    const int s = 7 - dat[8];
-    const int f = dat[s];
+    const int f = dat[slotOfMeter()];
     oto(f != 0 ? 1 : 0);
     if (f == 0) {
         point = point - kMissCost;
@@ -103,17 +99,14 @@ void TForm1::BitBtn2Click()
     } else {
         delay(kLandingPause);
         form_.setBorderIcons(biMinimize);
-        mode = 10 + f;
-        if (miniGames[f].stageEntry != nullptr)
-            (this->*miniGames[f].stageEntry)();
-        else
-            mode = 1;  // a face without its game yet: the turn just ends
+        mode = hammerMode(f);
+        (this->*miniGames[std::size_t(f)].stageEntry)();
     }
     platform::drawWhole(screen, 0, 0, borg0);
     BitBtn1->setVisible(false);
     BitBtn2->setVisible(false);
     ptset(point);
-    ktset(dat[9]);
+    ktset(dat[kDatHits]);
     s0kaiten();
     BitBtn2->setTop(kButtonInPlayTop);
     BitBtn2->setEnabled(true);
@@ -121,8 +114,8 @@ void TForm1::BitBtn2Click()
 
 void TForm1::utu()
 {
-    dat[8] = dat[8] == 1 ? kMeterFrames : dat[8] - 1;
-    const int L = dat[8];
+    dat[kDatMeter] = dat[kDatMeter] == 1 ? kMeterFrames : dat[kDatMeter] - 1;
+    const int L = dat[kDatMeter];
     const int b = L == kMeterFrames ? 9 : 20;  // the puck overshoots its slot by b pixels
     const int D = 40 * L + b;
     platform::blit(screen, puckCell(kPuckStartTop), borg00, kPuckBackground);
@@ -139,9 +132,8 @@ void TForm1::utu()
 
 void TForm1::patari()
 {
-    const int s = 7 - dat[8];
-    const int f = dat[s];
-    platform::blit(screen, slotRect(s), borg00, litFace(f));
+    const int s = slotOfMeter();
+    platform::blit(screen, slotRect(s), borg00, litFace(dat[s]));
     present();
 }
 

@@ -1,10 +1,7 @@
 // The game mode and everything it steers: the routing of presses to the
 // mini-game that owns the board, the way a mini-game's stage is entered (and
-// waited on when the hammer sent the player there), the practice entries and
-// the score reset.
-//
-// mode: 1 or 0 the hammer game; 10 + n mini-game n entered by the hammer;
-// 20 + n mini-game n entered from the practice menu.
+// waited on when the hammer sent the player there), the end of a round, the
+// practice entries and the score reset. The modes are in game/modes.h.
 #include "app/form1.h"
 
 namespace picotam {
@@ -12,27 +9,12 @@ namespace picotam {
 using platform::biMinimize;
 using platform::biSystemMenu;
 
-namespace {
-
-// The mini-game that owns the board in mode m, or 0 for the hammer game.
-int gameOfMode(std::int32_t m)
-{
-    if (m >= 11 && m <= 16)
-        return m - 10;
-    if (m >= 21 && m <= 26)
-        return m - 20;
-    return 0;
-}
-
-}  // namespace
-
 void TForm1::FormMouseDown(platform::MouseButton, int x, int y)
 {
     form_.setEnabled(false);
     bool runStarted = false;
-    const int n = gameOfMode(mode);
-    if (n != 0 && miniGames[n].press != nullptr)
-        runStarted = (this->*miniGames[n].press)(x, y);
+    if (const int n = gameOfMode(mode); n != 0)
+        runStarted = (this->*miniGames[std::size_t(n)].press)(x, y);
     // A plane in flight keeps the window locked until it has landed.
     if (!runStarted)
         form_.setEnabled(true);
@@ -51,8 +33,19 @@ void TForm1::stageEntry(int n, void (TForm1::*drawStage)())
 {
     redrawStage(drawStage);
     // Entered by the hammer, the whole game is played inside this wait.
-    waitWhileMode(10 + n);
+    waitWhileMode(hammerMode(n));
     form_.setBorderIcons(biSystemMenu | biMinimize);
+}
+
+void TForm1::endRound(int n, std::int32_t wait)
+{
+    ptset(point);
+    delay(wait);
+    form_.setEnabled(true);
+    if (mode == hammerMode(n))
+        mode = kHammerGame;
+    else
+        (this->*miniGames[std::size_t(n)].stageEntry)();
 }
 
 namespace {
@@ -61,11 +54,10 @@ void practice(TForm1& f, int n)
 {
     f.Timer3->setEnabled(false);
     f.baroff();
-    f.mode = 20 + n;
+    f.mode = practiceMode(n);
     f.BitBtn1->setVisible(false);
     f.BitBtn2->setVisible(false);
-    if (f.miniGames[std::size_t(n)].stageEntry != nullptr)
-        (f.*f.miniGames[std::size_t(n)].stageEntry)();
+    (f.*f.miniGames[std::size_t(n)].stageEntry)();
 }
 
 }  // namespace
@@ -79,11 +71,11 @@ void TForm1::N7Click() { practice(*this, 6); }
 
 void TForm1::N20Click()
 {
-    dat[9] = 0;
-    if (mode == 1)
+    dat[kDatHits] = 0;
+    if (mode == kHammerGame)
         ktset(0);
-    point = 200;
-    ptset(200);
+    point = kStartScore;
+    ptset(kStartScore);
 }
 
 }  // namespace picotam

@@ -26,4 +26,17 @@ inline constexpr std::array<SoundRegion, 8> kSoundRegions{{
     {"pin.wav", 26507, 2800},   // click
 }};
 
+// The bank holds every region; it ends where the last one does.
+inline constexpr std::size_t kWavBufSize = kSoundRegions.back().first + kSoundRegions.back().cap;
+static_assert(kWavBufSize == 29307);
+
+constexpr bool regionsFollowOneAnother()
+{
+    for (std::size_t i = 1; i < kSoundRegions.size(); ++i)
+        if (kSoundRegions[i].first != kSoundRegions[i - 1].first + kSoundRegions[i - 1].cap + 1)
+            return false;
+    return kSoundRegions.front().first == 0;
+}
+static_assert(regionsFollowOneAnother(), "each region starts one byte after the end of the one before");
+
 }  // namespace picotam

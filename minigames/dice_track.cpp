@@ -3,6 +3,7 @@
 // goal draws a prize face on the piece's field.
 #include "app/form1.h"
 
+#include "minigames/press_area.h"
 #include "minigames/tiles.h"
 
 namespace picotam {
@@ -20,6 +21,9 @@ constexpr int kLastField = 11;
 constexpr int kRollPictures = 15;
 constexpr int kRollWait = 10;
 constexpr int kStepWait = 600;
+constexpr int kDieFaces = 6;
+constexpr int kPrizeFaces = 6;
+constexpr PressArea kDieArea = strictlyInside(kDie);
 
 Rect diePicture(int v) { return Rect{40 * v, 360, 40 * v + 40, 400}; }
 
@@ -61,7 +65,7 @@ void TForm1::s6stage()
 
 bool TForm1::s6press(int x, int y)
 {
-    if (x > 140 && x < 180 && y > 100 && y < 140)
+    if (kDieArea.contains(x, y))
         s6kaiten();
     return false;
 }
@@ -71,7 +75,7 @@ void TForm1::s6kaiten()
     sai();
     int v = 0;
     for (int i = 0; i < kRollPictures; ++i) {
-        v = random(6, DrawDie);
+        v = random(kDieFaces, DrawDie);
         platform::blit(screen, kDie, borg3, diePicture(v));
         present();
         delay(kRollWait);
@@ -84,7 +88,7 @@ void TForm1::s6idou(std::int32_t v)
     for (int step = 0; step <= v; ++step) {
         const int p = koma;
         if (p >= kGoal) {
-            mode = 1;  // steps left over at the goal do nothing
+            mode = kHammerGame;  // steps left over at the goal do nothing
             continue;
         }
         pin();
@@ -102,11 +106,11 @@ void TForm1::s6idou(std::int32_t v)
         delay(kStepWait);
         koma = p + 1;
         if (koma == kGoal)
-            mode = 1;
+            mode = kHammerGame;
     }
     if (koma >= kGoal)
         return;
-    const int f = random(6, DrawDiceFace);
+    const int f = random(kPrizeFaces, DrawDiceFace);
     platform::blit(screen, trackPlace(koma), borg1, prizeFacePicture(f));
     present();
     scorePrizeFace(f);

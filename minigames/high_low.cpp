@@ -2,6 +2,7 @@
 // than the first, the same, or lower. Right wins 30, wrong loses 10.
 #include "app/form1.h"
 
+#include "minigames/press_area.h"
 #include "minigames/tiles.h"
 
 namespace picotam {
@@ -27,6 +28,8 @@ Rect card(int v)
 Rect buttonPlace(int k) { return Rect{120, 68 + 44 * k, 200, 108 + 44 * k}; }
 Rect pressedButton(int k) { return Rect{400, 240 + 40 * k, 480, 280 + 40 * k}; }
 Rect litButton(int k) { return Rect{480, 240 + 40 * k, 560, 280 + 40 * k}; }
+// A button takes presses strictly inside its place.
+PressArea buttonArea(int k) { return strictlyInside(buttonPlace(k)); }
 
 }  // namespace
 
@@ -41,14 +44,12 @@ void TForm1::s5stage()
 
 bool TForm1::s5press(int x, int y)
 {
-    if (x <= 120 || x >= 200)
-        return false;
-    if (y > 68 && y < 108)
-        s5sen(Higher);
-    else if (y > 112 && y < 152)
-        s5sen(Same);
-    else if (y > 156 && y < 196)
-        s5sen(Lower);
+    for (const Guess k : {Higher, Same, Lower}) {
+        if (buttonArea(k).contains(x, y)) {
+            s5sen(k);
+            break;
+        }
+    }
     return false;
 }
 
@@ -79,7 +80,7 @@ void TForm1::s5hantei(std::int32_t k)
     ptset(point);
     delay(kResultWait);
     form_.setEnabled(true);
-    mode = 1;
+    mode = kHammerGame;  // in practice mode too
 }
 
 }  // namespace picotam

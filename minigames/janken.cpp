@@ -3,6 +3,7 @@
 // stake is 10, 20 or 30 by the hand chosen; a tie replays.
 #include "app/form1.h"
 
+#include "minigames/press_area.h"
 #include "minigames/tiles.h"
 
 namespace picotam {
@@ -27,6 +28,10 @@ Rect beatenHand(int h) { return Rect{400, kHandSize * h, 480, kHandSize * h + kH
 
 bool beats(int a, int b) { return (a + 1) % 3 == b; }
 
+// The player's three hands take presses on their pictures' inner part.
+constexpr PressArea kHandAreas[3] = {inclusiveArea(22, 128, 100, 206), inclusiveArea(121, 128, 199, 206),
+                                     inclusiveArea(220, 128, 298, 206)};
+
 }  // namespace
 
 void TForm1::sp2() { stageEntry(2, &TForm1::s2stage); }
@@ -35,14 +40,12 @@ void TForm1::s2stage() { platform::blit(screen, kStage, borg2, kStage); }
 
 bool TForm1::s2press(int x, int y)
 {
-    if (y < 128 || y > 206)
-        return false;
-    if (x >= 22 && x <= 100)
-        s2sen(0);
-    else if (x >= 121 && x <= 199)
-        s2sen(1);
-    else if (x >= 220 && x <= 298)
-        s2sen(2);
+    for (int c = 0; c < 3; ++c) {
+        if (kHandAreas[c].contains(x, y)) {
+            s2sen(c);
+            break;
+        }
+    }
     return false;
 }
 
@@ -65,10 +68,10 @@ void TForm1::s2hantei(std::int32_t c)
         delay(kResultWait);
         form_.setEnabled(true);
         // Entered by the hammer, the stage wait we were called from is still
-        // waiting for mode 12 to end: draw the fresh stage and go back to it
+        // waiting for its mode to end: draw the fresh stage and go back to it
         // instead of waiting one level deeper, so a run of ties cannot grow
         // the stack. Practice mode enters the stage as usual.
-        if (mode == 12)
+        if (mode == hammerMode(2))
             redrawStage(&TForm1::s2stage);
         else
             sp2();
@@ -86,13 +89,7 @@ void TForm1::s2hantei(std::int32_t c)
         oto(0);
         point -= stake;
     }
-    ptset(point);
-    delay(kResultWait);
-    form_.setEnabled(true);
-    if (mode == 12)
-        mode = 1;
-    else
-        sp2();
+    endRound(2, kResultWait);
 }
 
 }  // namespace picotam

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "minigames/press_area.h"
 #include "minigames/tiles.h"
 
 namespace picotam {
@@ -14,6 +15,7 @@ namespace {
 constexpr int kPictures = 9;
 constexpr Rect kReelWindow{19, 65, 299, 145};
 constexpr int kResultWait = 1800;
+constexpr PressArea kStartArea = inclusiveArea(123, 165, 190, 192);
 
 struct Payout {
     bool win;
@@ -42,7 +44,7 @@ void TForm1::s3stage() { platform::blit(screen, kStage, borg3, kStage); }
 
 bool TForm1::s3press(int x, int y)
 {
-    if (x >= 123 && x <= 190 && y >= 165 && y <= 192)
+    if (kStartArea.contains(x, y))
         s3kaiten();
     return false;
 }
@@ -77,13 +79,7 @@ void TForm1::s3hantei()
     present();
     oto(kPayouts[std::size_t(a)].win ? 1 : 0);
     point += kPayouts[std::size_t(a)].change;
-    ptset(point);
-    delay(kResultWait);
-    form_.setEnabled(true);
-    if (mode == 13)
-        mode = 1;
-    else
-        sp3();
+    endRound(3, kResultWait);
 }
 
 }  // namespace picotam

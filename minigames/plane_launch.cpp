@@ -3,6 +3,7 @@
 // shown above it when it reaches the top.
 #include "app/form1.h"
 
+#include "minigames/press_area.h"
 #include "minigames/tiles.h"
 
 namespace picotam {
@@ -22,6 +23,8 @@ constexpr int kEmptyPadTile = 78;
 constexpr int kResultTile = 80;  // + face
 
 int laneLeft(int k) { return 20 + 40 * k; }
+// A plane takes presses strictly inside its place on the runway.
+PressArea laneArea(int k) { return strictlyInside(Rect{laneLeft(k), kRunwayTop, laneLeft(k) + 40, kRunwayBottom}); }
 
 }  // namespace
 
@@ -36,10 +39,8 @@ void TForm1::s4stage()
 
 bool TForm1::s4press(int x, int y)
 {
-    if (y <= kRunwayTop || y >= kRunwayBottom)
-        return false;
     for (int k = 0; k < kLanes; ++k) {
-        if (x > laneLeft(k) && x < laneLeft(k) + 40) {
+        if (laneArea(k).contains(x, y)) {
             tobu(k);
             return true;
         }
@@ -80,22 +81,10 @@ void TForm1::Timer4Timer()
 
 void TForm1::s4hantei()
 {
-    const int face = random(5, DrawPlaneFace);
+    const int face = random(5, DrawPlaneFace);  // faces 0..4: no -90 here
     ImageList1.draw(screen, plane.Left, plane.Top - kResultAbove, kResultTile + face);
-    if (face <= 2) {
-        point += 10 + 40 * face;
-        oto(1);
-    } else {
-        point -= 10 + 40 * (face - 3);
-        oto(0);
-    }
-    ptset(point);
-    delay(kResultWait);
-    form_.setEnabled(true);
-    if (mode == 14)
-        mode = 1;
-    else
-        sp4();
+    scorePrizeFace(face);
+    endRound(4, kResultWait);
     present();
 }
 

@@ -2,6 +2,7 @@
 // 20 to 39 fields around a ring of 18; a prize face is drawn where it stops.
 #include "app/form1.h"
 
+#include "minigames/press_area.h"
 #include "minigames/tiles.h"
 
 namespace picotam {
@@ -13,6 +14,8 @@ constexpr int kMinSteps = 20;
 constexpr int kExtraSteps = 20;  // n = 20 + 0..19
 constexpr int kStepWait = 200;
 constexpr int kResultWait = 1200;
+constexpr int kPrizeFaces = 6;
+constexpr PressArea kStartArea = inclusiveArea(127, 107, 194, 134);
 
 }  // namespace
 
@@ -43,7 +46,7 @@ void TForm1::s1stage() { platform::blit(screen, kStage, borg1, kStage); }
 
 bool TForm1::s1press(int x, int y)
 {
-    if (x >= 127 && x <= 194 && y >= 107 && y <= 134)
+    if (kStartArea.contains(x, y))
         s1kaiten();
     return false;
 }
@@ -58,14 +61,14 @@ void TForm1::s1kaiten()
         present();
         delay(kStepWait);
     }
-    const int f = random(6, DrawRingFace);
+    const int f = random(kPrizeFaces, DrawRingFace);
     platform::blit(screen, ringField(n % kRingFields), borg1, prizeFacePicture(f));
     present();
     scorePrizeFace(f);
     ptset(point);
     delay(kResultWait);
     form_.setEnabled(true);
-    mode = 1;
+    mode = kHammerGame;  // in practice mode too: the ring ends the practice
 }
 
 }  // namespace picotam
