@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/scoped_flag.h"
+
 namespace platform::headless {
 
 // --- timers ----------------------------------------------------------------
@@ -262,11 +264,7 @@ void HeadlessApplication::fire(HeadlessTimer& timer)
     timer.due_ = next;
     timer.seq_ = nextSeq();
     ++timer.ticks_;
-    timer.firing_ = true;
-    struct Reset {
-        HeadlessTimer& t;
-        ~Reset() { t.firing_ = false; }
-    } reset{timer};
+    const ScopedFlag firing(timer.firing_);
     if (timer.onTimer)
         timer.onTimer();
 }

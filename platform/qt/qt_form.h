@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/qt/startup_report.h"
 
 namespace platform::qt {
 
@@ -23,12 +24,6 @@ class QtForm;
 
 // Surface pixels (0x00RRGGBB) as an opaque RGB32 image.
 QImage toQImage(const Surface& picture);
-
-// Start-up report: with PICOTAM_REPORT_FIRST_PAINT=1 the board's first paint
-// writes to stderr the milliseconds since the process started and the phases
-// marked on the way; with PICOTAM_EXIT_AFTER_FIRST_PAINT=1 as well, the
-// program then ends as an end request would.
-void markStartupPhase(const char* phase);
 
 class QtButton : public Button {
 public:
