@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace picotam {
 
@@ -27,6 +28,14 @@ inline constexpr std::array<PictureFile, 10> kPictureFiles{{
     {"wk.bmp", 40, 40},        // the work surface
     {"borg5.bmp", 560, 360},   // high-low cards
 }};
+
+// Their names alone, in the same order.
+inline constexpr auto kPictureNames = [] {
+    std::array<const char*, kPictureFiles.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kPictureFiles[i].name;
+    return names;
+}();
 
 // The entry of kPictureFiles named `name`.
 constexpr const PictureFile& pictureFile(const char* name)

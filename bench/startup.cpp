@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "app/picture_files.h"
 #include "bench/support.h"
 #include "platform/headless/headless.h"
 
@@ -103,11 +104,12 @@ void phases()
     const double first = medianMs([&] { form.FormCreate(); }, 1);
     const double total = medianMs([&] { form.FormCreate(); });
     const double pictures = medianMs([&] {
-        for (const char* name : {"seg.bmp", "borg0.bmp", "borg0.bmp", "borg00.bmp", "borg1.bmp", "borg2.bmp",
-                                 "borg3.bmp", "borg33.bmp", "borg4.bmp", "wk.bmp", "borg5.bmp"}) {
+        for (const char* name : picotam::kPictureNames) {
             platform::Surface s;
             s.loadFromFile(name);
         }
+        platform::Surface again;  // start-up reads borg0.bmp twice
+        again.loadFromFile("borg0.bmp");
     });
     const double sounds = medianMs([&] { form.lwf(); });
     bench::note(section, "FormCreate on the headless backend (in process)",

@@ -3,8 +3,7 @@
 // by the table below.
 #include "app/form1.h"
 
-#include <array>
-
+#include "minigames/picture_reel.h"
 #include "minigames/press_area.h"
 #include "minigames/tiles.h"
 
@@ -12,27 +11,9 @@ namespace picotam {
 
 namespace {
 
-constexpr int kPictures = 9;
 constexpr Rect kReelWindow{19, 65, 299, 145};
 constexpr int kResultWait = 1800;
 constexpr PressArea kStartArea = inclusiveArea(123, 165, 190, 192);
-
-struct Payout {
-    bool win;
-    std::int32_t change;
-};
-// Only picture 3 costs points; the pictures that pay nothing sound like a loss.
-constexpr std::array<Payout, kPictures> kPayouts{{
-    {false, 0},
-    {true, 30},
-    {false, 0},
-    {false, -10},
-    {false, 0},
-    {true, 20},
-    {false, 0},
-    {true, 10},
-    {false, 0},
-}};
 
 Rect reelPicture(int a) { return Rect{0, 80 * a, 280, 80 * a + 80}; }
 
@@ -59,7 +40,7 @@ void TForm1::s3kaiten()
 void TForm1::Timer5Timer()
 {
     form_.setEnabled(false);
-    const int a = random(kPictures, DrawReelFlicker);
+    const int a = random(kReelPictures, DrawReelFlicker);
     platform::blit(screen, kReelWindow, borg33, reelPicture(a));
     present();
 }
@@ -74,11 +55,11 @@ void TForm1::Timer6Timer()
 
 void TForm1::s3hantei()
 {
-    const int a = random(kPictures, DrawReelStop);
+    const int a = random(kReelPictures, DrawReelStop);
     platform::blit(screen, kReelWindow, borg33, reelPicture(a));
     present();
-    oto(kPayouts[std::size_t(a)].win ? 1 : 0);
-    point += kPayouts[std::size_t(a)].change;
+    oto(kReelPayouts[std::size_t(a)].win ? 1 : 0);
+    point += kReelPayouts[std::size_t(a)].change;
     endRound(3, kResultWait);
 }
 

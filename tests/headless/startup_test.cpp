@@ -1,5 +1,6 @@
 // Start-up: what the player sees once the game has loaded, and how it stops
 // at a picture it cannot read.
+#include "app/picture_files.h"
 #include "tests/support/game_fixture.h"
 
 #include <sys/resource.h>
@@ -129,14 +130,13 @@ TEST_F(GameTest, ImageListHoldsTheEightyEightTilesOfBorg4)
 }
 
 // The ten files in the order start-up reads them (borg0 twice).
-const char* const kPictures[] = {"seg.bmp",   "borg0.bmp",  "borg00.bmp", "borg1.bmp", "borg2.bmp",
-                                 "borg3.bmp", "borg33.bmp", "borg4.bmp",  "wk.bmp",    "borg5.bmp"};
+constexpr const auto& kPictures = picotam::kPictureNames;
 
 class MissingPicture : public GameTest, public ::testing::WithParamInterface<int> { };
 
 TEST_P(MissingPicture, StopsStartUpAtThatFileWithItsName)
 {
-    const std::string name = kPictures[GetParam()];
+    const std::string name = kPictures[std::size_t(GetParam())];
     folder.remove(name);
     EXPECT_EQ(startExpectingError(), "ﾌｧｲﾙ " + name + " は開けません");
     // Nothing after the file was read or set.

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/picture_files.h"
 #include "media/soundbank.h"
 #include "platform/platform.h"
 #include "tests/support/bmp_writer.h"
@@ -41,8 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kPictures[] = {"seg.bmp",   "borg0.bmp",  "borg00.bmp", "borg1.bmp", "borg2.bmp",
-                                 "borg3.bmp", "borg33.bmp", "borg4.bmp",  "wk.bmp",    "borg5.bmp"};
+constexpr const auto& kPictures = picotam::kPictureNames;
 
 // A folder with a copy of the game's files, removed at the end.
 class Folder {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/picture_files.h"
 #include "media/soundbank.h"
 #include "platform/wave.h"
 #include "tests/support/game_fixture.h"
@@ -229,8 +230,7 @@ void runAll(std::vector<ChildRun*> runs)
 
 // ----------------------------------------------------------- the pictures
 
-const char* const kPictures[] = {"seg.bmp",   "borg0.bmp",  "borg00.bmp", "borg1.bmp", "borg2.bmp",
-                                 "borg3.bmp", "borg33.bmp", "borg4.bmp",  "wk.bmp",    "borg5.bmp"};
+constexpr const auto& kPictures = picotam::kPictureNames;
 
 struct PictureFault {
     const char* name;

@@ -1,24 +1,22 @@
 #include "assetgen/catalog.h"
 
+#include "app/picture_files.h"
+
 namespace assetgen {
 
 const std::vector<PictureEntry>& pictureCatalog() {
-  static const std::vector<PictureEntry> entries = {
-      {"seg.bmp", 132, 40},
-      {"borg0.bmp", 320, 360},
-      {"borg00.bmp", 320, 360},
-      {"borg1.bmp", 640, 400},
-      {"borg2.bmp", 480, 360},
-      {"borg3.bmp", 320, 400},
-      {"borg33.bmp", 280, 720},
-      {"borg4.bmp", 320, 440},
-      {"wk.bmp", 40, 40},
-      {"borg5.bmp", 560, 360},
-      {"embedded/splash.bmp", 400, 200},
-      {"embedded/glyph_start.bmp", 48, 31},
-      {"embedded/glyph_hit.bmp", 48, 31},
-      {"embedded/icon.bmp", 32, 32},
-  };
+  static const std::vector<PictureEntry> entries = [] {
+    // The ten the game reads, then the four built into the program.
+    std::vector<PictureEntry> all;
+    for (const picotam::PictureFile& f : picotam::kPictureFiles) all.push_back({f.name, f.width, f.height});
+    all.insert(all.end(), {
+                              {"embedded/splash.bmp", 400, 200},
+                              {"embedded/glyph_start.bmp", 48, 31},
+                              {"embedded/glyph_hit.bmp", 48, 31},
+                              {"embedded/icon.bmp", 32, 32},
+                          });
+    return all;
+  }();
   return entries;
 }
 

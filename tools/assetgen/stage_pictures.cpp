@@ -3,6 +3,7 @@
 // the plane launch (borg4) and high-low cards (borg5).
 #include "assetgen/motifs.h"
 #include "assetgen/pictures.h"
+#include "minigames/picture_reel.h"
 
 #include <cmath>
 
@@ -153,16 +154,21 @@ void handPanel(QImage& img, int x, int y, int h, HandPanel look) {
 
 // ---- picture reel ----
 
+// The symbols on each reel picture; what it pays is the game's own table.
 struct ReelPicture {
   Symbol s[3];
   int payout;  // 0: none
 };
-const ReelPicture kReel[9] = {
-    {{Symbol::Seven, Symbol::Cherry, Symbol::Bell}, 0}, {{Symbol::Seven, Symbol::Seven, Symbol::Seven}, 30},
-    {{Symbol::Cherry, Symbol::Lemon, Symbol::Star}, 0}, {{Symbol::Bomb, Symbol::Bomb, Symbol::Bomb}, -10},
-    {{Symbol::Bell, Symbol::Star, Symbol::Lemon}, 0},   {{Symbol::Cherry, Symbol::Cherry, Symbol::Cherry}, 20},
-    {{Symbol::Star, Symbol::Bell, Symbol::Cherry}, 0},  {{Symbol::Bell, Symbol::Bell, Symbol::Bell}, 10},
-    {{Symbol::Lemon, Symbol::Seven, Symbol::Star}, 0},
+const ReelPicture kReel[picotam::kReelPictures] = {
+    {{Symbol::Seven, Symbol::Cherry, Symbol::Bell}, picotam::kReelPayouts[0].change},
+    {{Symbol::Seven, Symbol::Seven, Symbol::Seven}, picotam::kReelPayouts[1].change},
+    {{Symbol::Cherry, Symbol::Lemon, Symbol::Star}, picotam::kReelPayouts[2].change},
+    {{Symbol::Bomb, Symbol::Bomb, Symbol::Bomb}, picotam::kReelPayouts[3].change},
+    {{Symbol::Bell, Symbol::Star, Symbol::Lemon}, picotam::kReelPayouts[4].change},
+    {{Symbol::Cherry, Symbol::Cherry, Symbol::Cherry}, picotam::kReelPayouts[5].change},
+    {{Symbol::Star, Symbol::Bell, Symbol::Cherry}, picotam::kReelPayouts[6].change},
+    {{Symbol::Bell, Symbol::Bell, Symbol::Bell}, picotam::kReelPayouts[7].change},
+    {{Symbol::Lemon, Symbol::Seven, Symbol::Star}, picotam::kReelPayouts[8].change},
 };
 
 QString payoutText(int payout) { return payout > 0 ? "+" + QString::number(payout) : QString::number(payout); }
