@@ -5,11 +5,14 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace platform::qt {
 
 namespace {
+
+// How long the player, as it goes, lets a worker still opening the device
+// finish.
+constexpr std::chrono::milliseconds kWorkerGrace{2000};
 
 // Small enough that a sound starts at once after its request.
 constexpr Uint16 kDeviceFrames = 512;
@@ -50,16 +53,32 @@ void nameTheSoundForMixers()
 struct SdlSoundPlayer::Device {
     enum class State { Opening, Open, Failed, Abandoned };
 
-    std::mutex mutex;  // guards state; id and voice are set before Open
+    std::mutex mutex;  // guards state and workerDone; id and voice are set before Open
     std::condition_variable settled;
     State state = State::Opening;
+    bool workerDone = false;
     SDL_AudioDeviceID id = 0;
     std::unique_ptr<wave::Voice> voice;
 };
 
 SdlSoundPlayer::SdlSoundPlayer() = default;
 
-SdlSoundPlayer::~SdlSoundPlayer() { shutdown(); }
+SdlSoundPlayer::~SdlSoundPlayer()
+{
+    shutdown();
+    if (opener_ == nullptr)
+        return;
+    // The game has ended by now; a worker still opening (or closing what it
+    // opened too late) gets a moment to finish, so that what SDL allocated
+    // for it is let go. One that a silent sound server holds is left behind.
+    std::unique_lock lock(worker_->mutex);
+    const bool done = worker_->settled.wait_for(lock, kWorkerGrace, [&] { return worker_->workerDone; });
+    lock.unlock();
+    if (done)
+        SDL_WaitThread(opener_, nullptr);
+    else
+        SDL_DetachThread(opener_);
+}
 
 void SdlSoundPlayer::open()
 {
@@ -70,7 +89,27 @@ void SdlSoundPlayer::open()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program handles its own end requests
     nameTheSoundForMixers();
     device_ = std::make_shared<Device>();
-    std::thread(&SdlSoundPlayer::openOn, device_).detach();
+    worker_ = device_;
+    // An SDL thread, not a std::thread: SDL lets go of its per-thread data
+    // (the error message buffer) only for threads of its own.
+    auto* share = new std::shared_ptr<Device>(device_);
+    opener_ = SDL_CreateThread(&SdlSoundPlayer::opener, "picotam-audio-open", share);
+    if (opener_ == nullptr) {
+        delete share;
+        const std::lock_guard lock(device_->mutex);
+        device_->state = Device::State::Failed;
+        device_->workerDone = true;
+    }
+}
+
+int SDLCALL SdlSoundPlayer::opener(void* share)
+{
+    const std::unique_ptr<std::shared_ptr<Device>> device(static_cast<std::shared_ptr<Device>*>(share));
+    openOn(*device);
+    const std::lock_guard lock((*device)->mutex);
+    (*device)->workerDone = true;
+    (*device)->settled.notify_all();
+    return 0;
 }
 
 void SdlSoundPlayer::openOn(const std::shared_ptr<Device>& device)

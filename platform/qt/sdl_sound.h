@@ -50,12 +50,15 @@ public:
 private:
     struct Device;
     static void openOn(const std::shared_ptr<Device>& device);
+    static int SDLCALL opener(void* share);
     // The open device, or nothing (not yet, never, or shut down).
     Device* ready() const;
     void play(const std::uint8_t* image, std::size_t size, bool loop);
     static void SDLCALL feed(void* device, Uint8* stream, int len);
 
-    std::shared_ptr<Device> device_;
+    std::shared_ptr<Device> device_;  // none once shut down
+    std::shared_ptr<Device> worker_;  // what the worker shares, for the end
+    SDL_Thread* opener_ = nullptr;
     bool shutDown_ = false;
 };
 
