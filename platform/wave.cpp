@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -112,11 +113,74 @@ std::optional<Pcm> parse(const std::uint8_t* image, std::size_t size)
     return pcm;
 }
 
+namespace {
+
+// The fade of an ended sound: long enough that the end of a wave standing at
+// full scale makes no pop, short enough that nothing sounds late.
+constexpr int kRampsPerSecond = 200;  // 5 ms
+
+}  // namespace
+
 Voice::Voice(const SDL_AudioSpec& output) : output_(output)
 {
-    const bool unsigned8 = SDL_AUDIO_BITSIZE(output.format) == 8 && !SDL_AUDIO_ISSIGNED(output.format);
-    silence_ = unsigned8 ? 0x80 : 0x00;
+    // As SDL has it: 0x80 for unsigned samples (0x8080 is as near as a
+    // repeated byte gets to the middle of 16 bits), 0 otherwise.
+    silence_ = SDL_AUDIO_ISSIGNED(output.format) ? 0x00 : 0x80;
     frameSize_ = std::max<std::size_t>(1, frameSizeOf(output.format, output.channels));
+
+    // Fading needs samples the voice can read and write: 8-, 16- or 32-bit
+    // integers, or 32-bit floats. Anything else is cut as it stands.
+    const int bits = SDL_AUDIO_BITSIZE(output.format);
+    const bool mixable = SDL_AUDIO_ISFLOAT(output.format) ? bits == 32 : (bits == 8 || bits == 16 || bits == 32);
+    if (mixable && output.channels > 0 && output.freq > 0) {
+        sampleSize_ = std::size_t(bits / 8);
+        channels_ = output.channels;
+        rampFrames_ = std::size_t(std::max(1, std::min(output.freq, kMaxRate) / kRampsPerSecond));
+        fade_.assign(rampFrames_ * channels_, 0.0f);
+    }
+}
+
+// A sample of the output format at `at`, in -1..1.
+double Voice::sample(const std::uint8_t* at) const
+{
+    const bool big = SDL_AUDIO_ISBIGENDIAN(output_.format);
+    std::uint32_t raw = 0;
+    for (std::size_t b = 0; b < sampleSize_; ++b)
+        raw |= std::uint32_t(at[b]) << (8 * (big ? sampleSize_ - 1 - b : b));
+    if (SDL_AUDIO_ISFLOAT(output_.format)) {
+        float f;
+        std::memcpy(&f, &raw, sizeof f);
+        return std::isfinite(f) ? std::clamp(double(f), -1.0, 1.0) : 0.0;
+    }
+    const int bits = int(8 * sampleSize_);
+    const double half = std::ldexp(1.0, bits - 1);
+    if (!SDL_AUDIO_ISSIGNED(output_.format))
+        return (double(raw) - half) / half;
+    std::int64_t v = raw;
+    if (v >= std::int64_t(half))
+        v -= std::int64_t(2 * half);
+    return double(v) / half;
+}
+
+// Writes value (clipped to full scale) at `at` in the output format.
+void Voice::putSample(std::uint8_t* at, double value) const
+{
+    value = std::clamp(value, -1.0, 1.0);
+    std::uint32_t raw;
+    if (SDL_AUDIO_ISFLOAT(output_.format)) {
+        const float f = float(value);
+        std::memcpy(&raw, &f, sizeof raw);
+    } else {
+        const double half = std::ldexp(1.0, int(8 * sampleSize_) - 1);
+        std::int64_t q =
+            std::clamp<std::int64_t>(std::llround(value * half), -std::int64_t(half), std::int64_t(half) - 1);
+        if (!SDL_AUDIO_ISSIGNED(output_.format))
+            q += std::int64_t(half);
+        raw = std::uint32_t(q);
+    }
+    const bool big = SDL_AUDIO_ISBIGENDIAN(output_.format);
+    for (std::size_t b = 0; b < sampleSize_; ++b)
+        at[b] = std::uint8_t(raw >> (8 * (big ? sampleSize_ - 1 - b : b)));
 }
 
 std::vector<std::uint8_t> Voice::convert(const Pcm& pcm) const
@@ -163,8 +227,34 @@ const Voice::Sound* Voice::prepare(const std::uint8_t* image, std::size_t size)
     return sound->bytes.empty() ? nullptr : sound;
 }
 
+void Voice::release()
+{
+    if (current_ == nullptr)
+        return;
+    // The next rampFrames of the sound, as it would have gone on, under a
+    // half cosine from 1 to 0, added to what is left of earlier fades.
+    const std::vector<std::uint8_t>& bytes = current_->bytes;
+    std::size_t at = offset_;
+    for (std::size_t k = 0; k < rampFrames_; ++k) {
+        if (at >= bytes.size()) {
+            if (!loop_)
+                break;
+            at = 0;
+        }
+        const double gain = 0.5 * (1 + std::cos(M_PI * double(k + 1) / double(rampFrames_ + 1)));
+        float* into = fade_.data() + (fadeAt_ + k) % rampFrames_ * channels_;
+        for (std::size_t c = 0; c < channels_; ++c)
+            into[c] += float(gain * sample(bytes.data() + at + c * sampleSize_));
+        at += frameSize_;
+    }
+    fadeLeft_ = rampFrames_;
+    current_ = nullptr;
+    offset_ = 0;
+}
+
 void Voice::start(const Sound* sound, bool loop)
 {
+    release();
     current_ = (sound != nullptr && !sound->bytes.empty()) ? sound : nullptr;
     offset_ = 0;
     loop_ = loop;
@@ -172,11 +262,11 @@ void Voice::start(const Sound* sound, bool loop)
 
 void Voice::stop(const std::uint8_t* image)
 {
-    if (current_ != nullptr && current_->image == image) {
-        current_ = nullptr;
-        offset_ = 0;
-    }
+    if (current_ != nullptr && current_->image == image)
+        release();
 }
+
+void Voice::stopAll() { release(); }
 
 void Voice::fill(std::uint8_t* out, int len)
 {
@@ -197,6 +287,19 @@ void Voice::fill(std::uint8_t* out, int len)
         }
     }
     std::memset(out + done, silence_, want - done);
+
+    // The fading end of what was ended last, on top.
+    const std::size_t frames = std::min(fadeLeft_, want / frameSize_);
+    for (std::size_t f = 0; f < frames; ++f) {
+        float* from = fade_.data() + fadeAt_ * channels_;
+        std::uint8_t* to = out + f * frameSize_;
+        for (std::size_t c = 0; c < channels_; ++c, to += sampleSize_) {
+            putSample(to, sample(to) + double(from[c]));
+            from[c] = 0;
+        }
+        fadeAt_ = (fadeAt_ + 1) % rampFrames_;
+    }
+    fadeLeft_ -= frames;
 }
 
 }  // namespace platform::wave

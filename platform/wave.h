@@ -35,6 +35,11 @@ std::optional<Pcm> parse(const std::uint8_t* image, std::size_t size);
 // One voice: at most one sound at a time, played once or looping, already
 // converted to the output format.
 //
+// A sound that ends before its last frame (replaced by the next one, or
+// stopped) is not cut mid-wave, which pops: its next few milliseconds fade
+// to silence over a short ramp, mixed under whatever plays next, which starts
+// at once. Apart from that ramp the player hears one sound at a time.
+//
 // prepare() decodes and converts an image once and keeps the result for
 // later requests of the same (image, size); it never touches what plays, so
 // the audio thread may go on filling meanwhile. start(), stop() and fill()
@@ -54,33 +59,57 @@ public:
     // The sound of image in the output format, or nullptr if it is silent.
     const Sound* prepare(const std::uint8_t* image, std::size_t size);
 
-    // Ends what plays, then plays sound (nullptr: stays silent).
+    // Ends what plays (it fades out over the ramp), then plays sound from its
+    // first frame (nullptr: stays silent).
     void start(const Sound* sound, bool loop);
     void playOnce(const std::uint8_t* image, std::size_t size) { start(prepare(image, size), false); }
     void playLoop(const std::uint8_t* image, std::size_t size) { start(prepare(image, size), true); }
-    // Ends the sound if it came from image; otherwise does nothing.
+    // Ends the sound, fading out, if it came from image; otherwise does nothing.
     void stop(const std::uint8_t* image);
+    // Ends whatever plays, fading out (the program closes).
+    void stopAll();
 
     // Writes len bytes of output: the sound as far as it goes (over and over
-    // for a loop), silence when nothing plays.
+    // for a loop), silence when nothing plays, and the fading end of the
+    // sounds ended last mixed on top.
     void fill(std::uint8_t* out, int len);
 
+    // The sound the game asked for last is still on (a fading end is not).
     bool playing() const { return current_ != nullptr; }
     bool looping() const { return current_ != nullptr && loop_; }
     const std::uint8_t* playingImage() const { return current_ ? current_->image : nullptr; }
+    // Something still reaches the output: a sound, or the end of one fading.
+    bool sounding() const { return current_ != nullptr || fadeLeft_ > 0; }
+    // Frames a sound takes to fade out once it is ended: 5 ms of output, or
+    // none when the output's samples are of no kind the voice can mix.
+    std::size_t rampFrames() const { return rampFrames_; }
     const SDL_AudioSpec& output() const { return output_; }
 
 private:
     std::vector<std::uint8_t> convert(const Pcm& pcm) const;
+    // Moves the next rampFrames of what plays, fading, into the fade buffer
+    // and ends it.
+    void release();
+    double sample(const std::uint8_t* at) const;
+    void putSample(std::uint8_t* at, double value) const;
 
     SDL_AudioSpec output_{};
     std::uint8_t silence_ = 0;
     std::size_t frameSize_ = 1;
+    std::size_t sampleSize_ = 0;
+    std::size_t channels_ = 0;
     std::map<std::pair<const std::uint8_t*, std::size_t>, std::unique_ptr<Sound>> cache_;
 
     const Sound* current_ = nullptr;
     std::size_t offset_ = 0;
     bool loop_ = false;
+
+    // What is left of the sounds ended last, already faded: a ring of
+    // rampFrames frames, channels samples each, read from fadeAt_ on.
+    std::size_t rampFrames_ = 0;
+    std::vector<float> fade_;
+    std::size_t fadeAt_ = 0;
+    std::size_t fadeLeft_ = 0;
 };
 
 }  // namespace platform::wave

@@ -155,9 +155,26 @@ protected:
         return {image.begin() + kHeader, image.end()};
     }
 
+    // Each sample of faded lies between silence and the same sample of whole,
+    // and the fade never turns back up.
+    static void expectFadeOf(const std::vector<int>& whole, const std::vector<int>& faded)
+    {
+        double gain = 1;
+        for (std::size_t i = 0; i < faded.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LE(std::abs(faded[i]), std::abs(whole[i]) + 1);
+            EXPECT_GE(faded[i] * whole[i], 0);
+            if (std::abs(whole[i]) >= 20) {  // rounding blurs the gain of small samples
+                const double g = double(faded[i]) / whole[i];
+                EXPECT_LE(g, gain + 0.05);
+                gain = g;
+            }
+        }
+    }
+
     platform::wave::Voice voice{deviceFormat(AUDIO_U8, 1, 11025)};
     std::vector<std::uint8_t> a = waveFile(8, 1, 11025, 100, [](std::size_t i) { return std::uint8_t(i + 1); });
-    std::vector<std::uint8_t> b = waveFile(8, 1, 11025, 60, [](std::size_t i) { return std::uint8_t(200 - i); });
+    std::vector<std::uint8_t> b = waveFile(8, 1, 11025, 150, [](std::size_t i) { return std::uint8_t(200 - i); });
 };
 
 TEST_F(VoiceTest, OnceThenSilence)
@@ -183,6 +200,20 @@ TEST_F(VoiceTest, LoopStartsOverUntilStopped)
     EXPECT_TRUE(voice.playing());
     voice.stop(a.data());
     EXPECT_FALSE(voice.playing());
+    // The loop fades out from where it stood, then silence.
+    const std::size_t ramp = voice.rampFrames();
+    ASSERT_GT(ramp, 20u);
+    ASSERT_LE(ramp, 100u);
+    EXPECT_TRUE(voice.sounding());
+    const auto fading = fill(int(ramp));
+    std::vector<int> whole, faded;
+    for (std::size_t i = 0; i < ramp; ++i) {
+        whole.push_back(expect[(250 + i) % 100] - 0x80);
+        faded.push_back(fading[i] - 0x80);
+    }
+    expectFadeOf(whole, faded);
+    EXPECT_LE(std::abs(faded.back()), 1);
+    EXPECT_FALSE(voice.sounding());
     EXPECT_EQ(fill(10), std::vector<std::uint8_t>(10, 0x80));
 }
 
@@ -191,8 +222,17 @@ TEST_F(VoiceTest, OneVoice)
     voice.playLoop(a.data(), a.size());
     fill(30);
     voice.playOnce(b.data(), b.size());  // ends the loop, starts from b's first frame
-    const auto out = fill(60);
-    EXPECT_EQ(out, samples(b));
+    const auto out = fill(150);
+    // b at once; under its first frames, the loop fading out from where it stood.
+    const auto expect = samples(b);
+    const std::size_t ramp = voice.rampFrames();
+    std::vector<int> whole, faded;
+    for (std::size_t i = 0; i < ramp; ++i) {
+        whole.push_back(samples(a)[(30 + i) % 100] - 0x80);
+        faded.push_back(out[i] - expect[i]);
+    }
+    expectFadeOf(whole, faded);
+    EXPECT_TRUE(std::equal(out.begin() + std::ptrdiff_t(ramp), out.end(), expect.begin() + std::ptrdiff_t(ramp)));
     EXPECT_EQ(voice.playingImage(), nullptr);
 
     // A silent image ends what plays too.
@@ -208,6 +248,53 @@ TEST_F(VoiceTest, LoopWithoutFramesIsSilentAndReturns)
     voice.playLoop(empty.data(), empty.size());
     EXPECT_EQ(fill(64), std::vector<std::uint8_t>(64, 0x80));  // would spin forever
     EXPECT_FALSE(voice.playing());
+}
+
+TEST(Voice, FadesOutInEveryOutputFormat)
+{
+    // A loop held at +0.5 (0xc0), stopped: each output format, read back
+    // through SDL's converter, falls from +0.5 to silence without turning back.
+    const auto image = waveFile(8, 1, 11025, 400, [](std::size_t) { return std::uint8_t(0xc0); });
+    for (const SDL_AudioFormat format : {AUDIO_U8, AUDIO_S8, AUDIO_U16LSB, AUDIO_S16LSB, AUDIO_S16MSB, AUDIO_S32LSB,
+                                         AUDIO_S32MSB, AUDIO_F32LSB, AUDIO_F32MSB}) {
+        SCOPED_TRACE(format);
+        platform::wave::Voice voice(deviceFormat(format, 2, 11025));
+        const int frame = SDL_AUDIO_BITSIZE(format) / 8 * 2;
+        const int ramp = int(voice.rampFrames());
+        ASSERT_GT(ramp, 0);
+        std::vector<std::uint8_t> out(std::size_t(frame) * 200);
+        voice.playLoop(image.data(), image.size());
+        voice.fill(out.data(), frame * 100);
+        voice.stop(image.data());
+        voice.fill(out.data() + frame * 100, frame * 100);
+
+        SDL_AudioCVT cvt;
+        ASSERT_GE(SDL_BuildAudioCVT(&cvt, format, 2, 11025, AUDIO_F32SYS, 2, 11025), 0);
+        std::vector<std::uint8_t> work(out.size() * std::size_t(cvt.len_mult));
+        std::memcpy(work.data(), out.data(), out.size());
+        cvt.buf = work.data();
+        cvt.len = int(out.size());
+        ASSERT_EQ(SDL_ConvertAudio(&cvt), 0);
+        std::vector<float> heard(std::size_t(cvt.len_cvt) / sizeof(float));
+        std::memcpy(heard.data(), work.data(), heard.size() * sizeof(float));
+
+        const float level = 0.5f, grain = 1.0f / 64;  // 8-bit steps, U16's off-centre silence
+        EXPECT_NEAR(heard[2 * 99], level, grain);
+        for (int i = 100; i < 200; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                const float v = heard[std::size_t(2 * i + c)];
+                const float before = heard[std::size_t(2 * (i - 1) + c)];
+                ASSERT_LE(v, before + grain) << "frame " << i << " turns back up";
+                ASSERT_GE(v, -grain) << "frame " << i;
+                if (i == 100) {
+                    ASSERT_GT(v, level - 2 * grain) << "the fade starts where the loop stood";
+                }
+                if (i >= 100 + ramp) {
+                    ASSERT_NEAR(v, 0, grain) << "frame " << i << " is past the fade";
+                }
+            }
+        }
+    }
 }
 
 TEST(Voice, ConvertsOnceToTheOutputFormat)

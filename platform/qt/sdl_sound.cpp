@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -233,8 +234,30 @@ void SdlSoundPlayer::shutdown()
         open = device_->state == Device::State::Open;
     }
     if (open) {
-        SDL_PauseAudioDevice(device_->id, 1);
-        SDL_CloseAudioDevice(device_->id);  // joins the audio thread
+        // Whatever plays fades out rather than stopping mid-wave, which pops:
+        // the fade goes out with the device's next period or two. The wait
+        // is bounded, and skipped when nothing sounds or the device does not
+        // run, so a device that stopped pulling cannot hold the close up.
+        const SDL_AudioDeviceID id = device_->id;
+        wave::Voice& voice = *device_->voice;
+        SDL_LockAudioDevice(id);
+        voice.stopAll();
+        bool sounding = voice.sounding();
+        SDL_UnlockAudioDevice(id);
+        if (sounding && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
+            const SDL_AudioSpec& out = voice.output();
+            const auto frames = 2 * std::max<int>(out.samples, kDeviceFrames) + 2 * int(voice.rampFrames());
+            const auto limit = std::chrono::milliseconds(std::min(100, 10 + frames * 1000 / std::max(out.freq, 1)));
+            const auto until = std::chrono::steady_clock::now() + limit;
+            while (sounding && std::chrono::steady_clock::now() < until) {
+                SDL_Delay(1);
+                SDL_LockAudioDevice(id);
+                sounding = voice.sounding();
+                SDL_UnlockAudioDevice(id);
+            }
+        }
+        SDL_PauseAudioDevice(id, 1);
+        SDL_CloseAudioDevice(id);  // joins the audio thread
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device_.reset();

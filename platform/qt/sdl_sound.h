@@ -34,7 +34,8 @@ public:
     void playOnce(const std::uint8_t* image, std::size_t size) override;
     void playLoop(const std::uint8_t* image, std::size_t size) override;
     void stop(const std::uint8_t* image) override;
-    // Pauses and closes an open device: once it returns the audio thread is
+    // Lets what plays fade out (at most about 40 ms), then pauses and closes
+    // an open device: once it returns the audio thread is
     // gone. A device still opening is left to its worker, which closes it
     // if it ever opens.
     void shutdown() override;

@@ -2,6 +2,8 @@
 
 #include "assetgen/bmp_io.h"
 #include "assetgen/catalog.h"
+#include "assetgen/motifs.h"
+#include "assetgen/pictures.h"
 #include "assetgen/wav_io.h"
 
 #include <QDir>
@@ -9,6 +11,9 @@
 #include <QMap>
 #include <QRect>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +22,12 @@ namespace assetgen {
 namespace {
 
 constexpr QRgb kWhite = 0xffffffffu;
+
+// The balance of the sounds.
+const char* const kStrike = "ton.wav";
+constexpr double kLoudnessSpread = 3;         // dB between the loudest sound and the quietest
+constexpr double kStrikeBelowQuietest = 1;    // dB the strike may lie under every other sound
+constexpr double kStrikeShareAbove500 = 0.3;  // of the strike's energy
 
 class Checker {
  public:
@@ -96,6 +107,36 @@ class Checker {
         if (px("borg0.bmp", x, x > 250 ? y + 50 : y) != segBack)
           fail(QString("borg0.bmp: digit gap at x %1 is not the digit sheet's background").arg(x));
 
+    // The line telling a newcomer what to do lies on the board clear of every
+    // place the game draws into or reads from, and is really drawn there.
+    const struct {
+      QRect r;
+      const char* what;
+    } places[] = {
+        {QRect(27, 54, 160, 240), "the slots"}, {QRect(193, 45, 40, 289), "the puck column"},
+        {QRect(260, 237, 40, 40), "the meter"}, {art::kScoreDigits, "the score digits"},
+        {art::kHitDigits, "the hit count"},     {QRect(252, 296, 56, 41), "the start and hit button"},
+    };
+    if (!QRect(0, 0, 320, 360).contains(kBoardInstructions)) fail("borg0.bmp: the instructions reach off the board");
+    for (const auto& p : places)
+      if (kBoardInstructions.intersects(p.r)) fail(QString("borg0.bmp: the instructions overlap %1").arg(p.what));
+    if (images_.contains("borg0.bmp")) {
+      // White letters on the dark band: count the white in the rows that show the band.
+      const QImage& b = images_["borg0.bmp"];
+      const QRgb band = 0xff000000u | art::pal::header, letter = 0xff000000u | art::pal::white;
+      int letters = 0;
+      for (int y = kBoardInstructions.top(); y <= kBoardInstructions.bottom(); ++y) {
+        int here = 0;
+        bool onBand = false;
+        for (int x = kBoardInstructions.left(); x <= kBoardInstructions.right(); ++x) {
+          here += b.pixel(x, y) == letter;
+          onBand = onBand || b.pixel(x, y) == band;
+        }
+        if (onBand) letters += here;
+      }
+      if (letters < 200) fail("borg0.bmp: no instructions drawn along the foot of the board");
+    }
+
     // The plain tile is what the ring and the track look like field by field.
     for (int p = 0; p < 18; ++p) {
       const QPoint f = p <= 6    ? QPoint(20 + 40 * p, 41)
@@ -143,12 +184,39 @@ class Checker {
   }
 
   void sounds() {
+    QMap<QString, double> loudness;  // dB full scale, loudest 100 ms, A-weighted
     for (const SoundEntry& e : soundCatalog()) {
       WavInfo w;
       QString why;
       if (!readWav(dir_.filePath(e.file), &w, &why)) {
         fail(QString("%1: %2").arg(e.file, why));
         continue;
+      }
+      std::vector<double> wave;  // -1..1
+      if (w.bits == 8)
+        for (std::uint8_t b : w.data) wave.push_back((b - 128) / 128.0);
+      else if (w.bits == 16)
+        for (std::size_t i = 0; i + 1 < w.data.size(); i += 2)
+          wave.push_back(std::int16_t(w.data[i] | w.data[i + 1] << 8) / 32768.0);
+      if (!wave.empty() && w.rate > 0) {
+        // Every sound starts and ends on silence: a sound that plays out
+        // in full never pops.
+        if (std::abs(wave.front()) > 3 / 128.0 || std::abs(wave.back()) > 3 / 128.0)
+          fail(QString("%1: starts or ends away from silence (%2, %3 of full scale)")
+                   .arg(e.file)
+                   .arg(wave.front(), 0, 'f', 3)
+                   .arg(wave.back(), 0, 'f', 3));
+        loudness[e.file] = shortTermLoudness(wave, w.rate, e.loops);
+        if (QString(e.file) == kStrike) {
+          // The strike must come through laptop speakers, which play little
+          // below a few hundred hertz: much of it must lie above 500 Hz.
+          const double share = energyShareAbove(wave, w.rate, 500);
+          if (share < kStrikeShareAbove500)
+            fail(QString("%1: %2 % of its energy above 500 Hz, less than %3 %")
+                     .arg(e.file)
+                     .arg(100 * share, 0, 'f', 1)
+                     .arg(100 * kStrikeShareAbove500, 0, 'f', 0));
+        }
       }
       if (w.fileSize > e.cap)
         fail(QString("%1: %2 bytes, more than the %3 kept").arg(e.file).arg(w.fileSize).arg(e.cap));
@@ -162,6 +230,33 @@ class Checker {
           fail(QString("%1: loop seam jumps (%2 -> %3)").arg(e.file).arg(last).arg(first));
       }
     }
+    balance(loudness);
+  }
+
+  // No sound strays from the others in loudness, and the strike, which the
+  // game is built around, is not the one left behind.
+  void balance(const QMap<QString, double>& loudness) {
+    if (loudness.size() != int(soundCatalog().size())) return;  // a file is missing: reported already
+    QString table;
+    for (auto it = loudness.begin(); it != loudness.end(); ++it)
+      table += QString(" %1 %2").arg(it.key()).arg(it.value(), 0, 'f', 1);
+    const auto [quietest, loudest] = std::minmax_element(loudness.begin(), loudness.end());
+    if (*loudest - *quietest > kLoudnessSpread)
+      fail(QString("sounds: %1 is %2 dB louder than %3, more than %4 dB (dB FS, loudest 100 ms, A-weighted:%5)")
+               .arg(loudest.key())
+               .arg(*loudest - *quietest, 0, 'f', 1)
+               .arg(quietest.key())
+               .arg(kLoudnessSpread, 0, 'f', 0)
+               .arg(table));
+    double others = 1e9;
+    for (auto it = loudness.begin(); it != loudness.end(); ++it)
+      if (it.key() != kStrike) others = std::min(others, it.value());
+    if (loudness[kStrike] < others - kStrikeBelowQuietest)
+      fail(QString("%1: %2 dB below the quietest other sound, more than %3 dB (%4)")
+               .arg(kStrike)
+               .arg(others - loudness[kStrike], 0, 'f', 1)
+               .arg(kStrikeBelowQuietest, 0, 'f', 0)
+               .arg(table));
   }
 
  private:
@@ -171,6 +266,102 @@ class Checker {
 };
 
 }  // namespace
+
+namespace {
+
+using Spectrum = std::vector<std::complex<double>>;
+
+// The discrete Fourier transform in place (unscaled both ways); the size is
+// a power of two.
+void fft(Spectrum& x, bool inverse) {
+  const std::size_t n = x.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double a = (inverse ? 2 : -2) * M_PI / double(len);
+    for (std::size_t i = 0; i < n; i += len)
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> w = std::polar(1.0, a * double(k));
+        const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * w;
+        x[i + k] = u + v;
+        x[i + k + len / 2] = u - v;
+      }
+  }
+}
+
+// The spectrum of samples followed by silence, at least `length` points.
+Spectrum spectrum(const std::vector<double>& samples, std::size_t length) {
+  std::size_t n = 1;
+  while (n < std::max(length, samples.size())) n <<= 1;
+  Spectrum x(n);
+  std::copy(samples.begin(), samples.end(), x.begin());
+  fft(x, false);
+  return x;
+}
+
+// The frequency of bin k of an n-point spectrum, folded at half the rate.
+double binHz(std::size_t k, std::size_t n, int rate) { return double(std::min(k, n - k)) * rate / double(n); }
+
+// The A-weighting curve (IEC 61672) as a gain, 1 at 1 kHz: a double pole at
+// 20.6 Hz, poles at 107.7 Hz and 737.9 Hz, a double pole at 12194 Hz, four
+// zeros at 0 Hz, and +2.00 dB to bring 1 kHz to unity.
+double aWeighting(double f) {
+  const double f2 = f * f;
+  const double p1 = 20.6 * 20.6, p2 = 107.7 * 107.7, p3 = 737.9 * 737.9, p4 = 12194.0 * 12194.0;
+  const double ra = p4 * f2 * f2 / ((f2 + p1) * std::sqrt((f2 + p2) * (f2 + p3)) * (f2 + p4));
+  return ra * std::pow(10.0, 2.0 / 20);
+}
+
+}  // namespace
+
+double shortTermLoudness(const std::vector<double>& samples, int rate, bool loops) {
+  const std::size_t n = samples.size(), window = std::size_t(rate / 10);
+  if (n == 0 || window == 0) return -200;
+  // A loop is laid out over and over and its windows start within one turn
+  // well inside; a sound played once has a window of silence either side.
+  std::vector<double> x;
+  std::size_t first = 0, last = 0;  // window starts
+  if (loops) {
+    const std::size_t turns = 4 + window / n;
+    for (std::size_t t = 0; t < turns; ++t) x.insert(x.end(), samples.begin(), samples.end());
+    first = n;
+    last = 2 * n - 1;
+  } else {
+    x.assign(window, 0.0);
+    x.insert(x.end(), samples.begin(), samples.end());
+    x.resize(x.size() + window, 0.0);
+    last = n + window;
+  }
+  // Weighted in the frequency domain, with silence enough after x that
+  // nothing wraps around.
+  Spectrum s = spectrum(x, 2 * x.size());
+  for (std::size_t k = 0; k < s.size(); ++k) s[k] *= aWeighting(binHz(k, s.size(), rate));
+  fft(s, true);
+  std::vector<double> energy(x.size() + 1, 0.0);  // running sum of squares
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double y = s[i].real() / double(s.size());
+    energy[i + 1] = energy[i] + y * y;
+  }
+  double loudest = 0;
+  for (std::size_t at = first; at <= last && at + window <= x.size(); ++at)
+    loudest = std::max(loudest, (energy[at + window] - energy[at]) / double(window));
+  return 10 * std::log10(std::max(loudest, 1e-20));
+}
+
+double energyShareAbove(const std::vector<double>& samples, int rate, double hz) {
+  const Spectrum s = spectrum(samples, samples.size());
+  double above = 0, all = 0;
+  for (std::size_t k = 1; k < s.size(); ++k) {
+    const double e = std::norm(s[k]);
+    all += e;
+    if (binHz(k, s.size(), rate) > hz) above += e;
+  }
+  return all > 0 ? above / all : 0;
+}
 
 int checkAssets(const QString& dir) {
   Checker c(dir);

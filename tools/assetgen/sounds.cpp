@@ -69,7 +69,7 @@ std::vector<double> spinLoop() {
       e *= std::min(1.0, (per - 1 - i) / 16.0);
       s[size_t(n * per + i)] = e * soft(notes[n] * t, notes[n]);
     }
-  return finish(s, 0.6, 1);
+  return finish(s, 0.71, 1);
 }
 
 std::vector<double> winJingle() {
@@ -115,24 +115,37 @@ std::vector<double> loseSound() {
     phase += f / kRate;
     s[size_t(i)] = f > 0 ? e * pulse(phase, f, 0.5) : 0;
   }
-  return finish(s, 0.75, 60);
+  return finish(s, 0.63, 60);
 }
 
 std::vector<double> strike() {
+  // The hammer on the pad: a crack of bright noise, the pad's knock (a few
+  // wooden modes between 600 Hz and 2.7 kHz, each bending down a little as
+  // the hammer leaves) and the thump under them. The knock carries the blow
+  // on small speakers, which play little of the thump.
   const int n = 2600;
   std::vector<double> s(size_t(n), 0.0);
   Rng rng{99};
-  double phase = 0, noise = 0;
+  struct Mode {
+    double f, decay, amp, phase;
+  } modes[] = {{640, 0.075, 1.0, 0}, {1130, 0.05, 0.7, 0}, {1720, 0.035, 0.5, 0}, {2650, 0.022, 0.35, 0}};
+  double phase = 0, last = 0;
   for (int i = 0; i < n; ++i) {
     const double t = i / kRate;
-    const double f = 48 + 170 * std::exp(-t / 0.03);
+    const double f = 55 + 150 * std::exp(-t / 0.025);
     phase += f / kRate;
-    noise = 0.55 * noise + 0.45 * rng.next();
-    const double body = std::sin(kTau * phase) * std::exp(-t / 0.085);
-    const double crack = noise * std::exp(-t / 0.012);
-    s[size_t(i)] = std::tanh(1.8 * (body + 0.8 * crack)) * std::min(1.0, i / 4.0);
+    const double thump = std::sin(kTau * phase) * std::exp(-t / 0.07);
+    double knock = 0;
+    for (Mode& m : modes) {
+      m.phase += m.f * (1 + 0.04 * std::exp(-t / 0.01)) / kRate;
+      knock += m.amp * std::sin(kTau * m.phase) * std::exp(-t / m.decay);
+    }
+    const double white = rng.next();
+    const double crack = (white - last) * std::exp(-t / 0.008);  // the difference: only the highs
+    last = white;
+    s[size_t(i)] = std::tanh(1.6 * (0.8 * thump + 0.6 * knock + 0.45 * crack)) * std::min(1.0, i / 3.0);
   }
-  return finish(s, 0.95, 300);
+  return finish(s, 0.91, 300);
 }
 
 std::vector<double> meterLoop() {
@@ -152,20 +165,29 @@ std::vector<double> meterLoop() {
 
 std::vector<double> flightLoop() {
   // A propeller drone: everything repeats a whole number of times in the
-  // loop (100 Hz tone, 25 Hz beat, noise made of 2.5 Hz harmonics).
+  // loop (100 Hz tone, 25 Hz beat, noise made of 2.5 Hz harmonics). The
+  // tone's partials around 1 kHz are lifted, a nasal buzz that small
+  // speakers play, and their phases are scattered so the wave has no tall
+  // peaks to hold the level down.
   const int n = 4410;
   std::vector<double> s(size_t(n), 0.0);
   Rng rng{5};
   std::vector<std::pair<double, double>> hiss;  // frequency, phase
   for (int k = 120; k <= 560; k += 2) hiss.push_back({k * 2.5, kTau * (rng.next() + 1) / 2});
+  std::vector<std::pair<double, double>> tone;  // amplitude, phase of 100 Hz harmonic k
+  for (int k = 1; k * 100 < 2500; ++k) {
+    const double lift = 1 + 6 * std::exp(-std::pow((k * 100 - 1000) / 450.0, 2.0));
+    tone.push_back({lift / k, M_PI * rng.next()});
+  }
   for (int i = 0; i < n; ++i) {
     const double t = i / kRate;
-    double saw = 0;
-    for (int k = 1; k * 100 < 2500; ++k) saw += std::sin(kTau * 100 * k * t) / k;
+    double buzz = 0;
+    for (size_t k = 0; k < tone.size(); ++k)
+      buzz += tone[k].first * std::sin(kTau * 100 * double(k + 1) * t + tone[k].second);
     double h = 0;
     for (const auto& [f, p] : hiss) h += std::sin(kTau * f * t + p);
-    const double beat = 0.62 + 0.38 * std::sin(kTau * 25 * t);
-    s[size_t(i)] = beat * (0.7 * saw + 0.05 * h);
+    const double beat = 0.75 + 0.25 * std::sin(kTau * 25 * t);
+    s[size_t(i)] = beat * (0.7 * buzz + 0.05 * h);
   }
   // Begin the file where the wave crosses zero going up, so that it starts
   // and ends near silence; the wrap itself is seamless anyway.
@@ -177,7 +199,7 @@ std::vector<double> flightLoop() {
       start = i;
     }
   std::rotate(s.begin(), s.begin() + start, s.end());
-  return finish(s, 0.6, 1);
+  return finish(s, 0.9, 1);
 }
 
 std::vector<double> diceRattle() {
@@ -192,14 +214,17 @@ std::vector<double> diceRattle() {
     const double amp = 1.0 - 0.08 * idx++;
     for (int i = int(at * kRate); i < n; ++i) {
       const double t = i / kRate - at;
-      if (t > 0.05) break;
-      const double e = amp * std::exp(-t / 0.006);
-      const double knock = std::sin(kTau * f1 * t) + 0.7 * std::sin(kTau * f2 * t) * std::exp(-t / 0.012);
+      if (t > 0.08) break;
+      const double e = amp * std::exp(-t / 0.012);
+      const double knock = std::sin(kTau * f1 * t) + 0.7 * std::sin(kTau * f2 * t) * std::exp(-t / 0.024);
       const double grit = t < 0.003 ? rng.next() : 0;
       s[size_t(i)] += e * (0.8 * knock + 0.6 * grit) * std::min(1.0, t * kRate / 3);
     }
   }
-  return finish(s, 0.85, 200);
+  // Rounded off where the clacks pile up, so that the rattle holds its
+  // level between them rather than in a few tall spikes.
+  for (double& v : s) v = std::tanh(0.7 * v);
+  return finish(s, 0.92, 200);
 }
 
 std::vector<double> click() {
@@ -211,7 +236,7 @@ std::vector<double> click() {
     s[size_t(i)] = e * (std::sin(kTau * 1568 * t) * std::exp(-t / 0.06) +
                         0.35 * std::sin(kTau * 1568 * 2.76 * t) * std::exp(-t / 0.02));
   }
-  return finish(s, 0.85, 300);
+  return finish(s, 0.72, 300);
 }
 
 }  // namespace assetgen

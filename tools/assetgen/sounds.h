@@ -1,5 +1,8 @@
 // The game's eight sounds, synthesized: 8-bit, 11025 Hz, mono, each short
-// enough for its place in the sound bank.
+// enough for its place in the sound bank, starting and ending on silence.
+// They are balanced to the ear: the loudest 100 ms of each, A-weighted, lies
+// near -12 dB full scale, the strike a little above the rest (the check
+// holds them within 3 dB of each other).
 #pragma once
 
 #include <vector>
