@@ -45,20 +45,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const auto& kPictures = picotam::kPictureNames;
 
 // A folder with a copy of the game's files, removed at the end.
-class Folder {
-public:
-    Folder() : path_(testsupport::makeAssetFolder("picotam-files")) { }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct Folder : testsupport::AssetCopy {
+    Folder() : AssetCopy("picotam-files") { }
 };
 
 // --------------------------------------------------------------- children

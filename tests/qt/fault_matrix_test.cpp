@@ -59,23 +59,7 @@ void putLe16(std::string& s, std::size_t at, std::uint16_t v)
     s[at + 1] = char(v >> 8);
 }
 
-// A folder with a copy of the game's files, removed at the end. Unlike the
-// fixture's GameFolder it leaves the current directory alone.
-class AssetCopy {
-public:
-    AssetCopy() : path_(testsupport::makeAssetFolder("picotam-child")) { }
-    ~AssetCopy()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    AssetCopy(const AssetCopy&) = delete;
-    AssetCopy& operator=(const AssetCopy&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testsupport::AssetCopy;
 
 // ------------------------------------------------------------ child runs
 

@@ -29,21 +29,7 @@ using testsupport::ChildOptions;
 using testsupport::ChildResult;
 
 // A folder with the game's files for the life of the test.
-class Folder {
-public:
-    explicit Folder(const char* prefix) : path_(testsupport::makeAssetFolder(prefix)) { }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using Folder = testsupport::AssetCopy;
 
 // Standard error without Qt's remark about XDG_RUNTIME_DIR, line by line.
 std::vector<std::string> errLines(const ChildResult& r)

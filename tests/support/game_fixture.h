@@ -22,6 +22,25 @@ namespace fs = std::filesystem;
 // of the game's pictures and sounds, and returns its path.
 fs::path makeAssetFolder(const std::string& prefix);
 
+// A fresh folder holding a copy of the game's files, removed at the end.
+// Unlike GameFolder it leaves the current directory alone: for the real
+// program run as a child process in it.
+class AssetCopy {
+public:
+    explicit AssetCopy(const std::string& prefix = "picotam-child") : path_(makeAssetFolder(prefix)) { }
+    ~AssetCopy()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    AssetCopy(const AssetCopy&) = delete;
+    AssetCopy& operator=(const AssetCopy&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 // A fresh folder holding the game's files, current while it lives.
 class GameFolder {
 public:
