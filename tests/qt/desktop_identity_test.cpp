@@ -63,7 +63,7 @@ TEST(X11Identity, MainWindowCaptionClassAndIconAsAWindowManagerReadsThem)
     VirtualDisplay display;
     RealProgram program;
     const unsigned long window = program.mainWindow();
-    ASSERT_NE(window, 0u) << "the main window never showed";
+    ASSERT_NE(window, 0u) << "the main window never showed; " << display.report();
 
     // Both the old and the EWMH caption: nothing appended.
     EXPECT_EQ(windowProperty(window, "WM_NAME"), "\"ピコタム Ver1.2\"");

@@ -134,7 +134,7 @@ protected:
         options.set.push_back("QT_QPA_PLATFORM=xcb");
         program = std::make_unique<testsupport::LiveChild>(PICOTAM_BINARY, options);
         window = testsupport::mainWindowOf(program->pid());
-        ASSERT_NE(window, 0u) << "the main window never showed";
+        ASSERT_NE(window, 0u) << "the main window never showed; " << display.report();
     }
 
     testsupport::VirtualDisplay display;

@@ -19,9 +19,15 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return display_; }
+    // Whether the server still runs, and what it wrote on stderr.
+    std::string report() const;
 
 private:
+    void start();
+    void stop();
+
     pid_t pid_ = -1;
+    std::string log_;
     std::string display_;
     std::string previous_;
 };
@@ -34,7 +40,7 @@ std::string windowProperty(unsigned long window, const std::string& name);
 // The sizes of the pictures in a window's _NET_WM_ICON.
 std::vector<std::pair<int, int>> windowIconSizes(unsigned long window);
 // The mapped normal window (not the splash) of process pid, or 0 once
-// `seconds` have passed without one.
+// `seconds` have passed without one or the process has ended.
 unsigned long mainWindowOf(pid_t pid, int seconds = 30);
 
 }  // namespace testsupport
