@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/qt/sdl_sound.h"
+#include "tests/support/wave_writer.h"
 
 // For the sanitizer build (the hook is unused elsewhere): SDL 2.26's
 // PulseAudio driver asks for a sink's details when one appears and never
@@ -22,42 +23,15 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libpulse.so\
 
 namespace {
 
-void put16(std::vector<std::uint8_t>& v, unsigned x)
-{
-    v.push_back(std::uint8_t(x & 0xff));
-    v.push_back(std::uint8_t(x >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x)
-{
-    put16(v, x & 0xffff);
-    put16(v, x >> 16);
-}
-
-void putTag(std::vector<std::uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
-
 // Half a second of a soft 441 Hz tone, 16-bit mono at 22050 Hz: a whole
 // number of periods, so the loop has no click.
 std::vector<std::uint8_t> tone()
 {
-    constexpr std::uint32_t kRate = 22050, kFrames = kRate / 2;
-    std::vector<std::uint8_t> v;
-    putTag(v, "RIFF");
-    put32(v, 36 + kFrames * 2);
-    putTag(v, "WAVE");
-    putTag(v, "fmt ");
-    put32(v, 16);
-    put16(v, 1);
-    put16(v, 1);
-    put32(v, kRate);
-    put32(v, kRate * 2);
-    put16(v, 2);
-    put16(v, 16);
-    putTag(v, "data");
-    put32(v, kFrames * 2);
-    for (std::uint32_t i = 0; i < kFrames; ++i)
-        put16(v, unsigned(std::int16_t(1000 * std::sin(2 * std::numbers::pi * 441 * i / kRate))) & 0xffff);
-    return v;
+    constexpr int kRate = 22050;
+    return testsupport::waveFile(16, 1, kRate, kRate / 2, [](std::size_t i) {
+        const auto s = std::uint16_t(std::int16_t(1000 * std::sin(2 * std::numbers::pi * 441 * double(i / 2) / kRate)));
+        return std::uint8_t(i % 2 == 0 ? s & 0xff : s >> 8);
+    });
 }
 
 }  // namespace
