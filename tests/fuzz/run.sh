@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a while, one after the
-# other, seeded from the shared corpus (beside the clone) and the game's own
+# other, seeded from the test corpus (tests/data/corpus) and the game's own
 # files. Exits non-zero on the first finding; the input that caused it is
 # left in BUILD/artifacts/.
 #
@@ -20,7 +20,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(picture sound)
 rss_limit="${FUZZ_RSS_LIMIT_MB:-2048}"
 malloc_limit="${FUZZ_MALLOC_LIMIT_MB:-512}"
-corpus="$root/../shared/corpus"
+corpus="$root/tests/data/corpus"
+for folder in bmpsuite wav; do
+  [ -f "$corpus/$folder/SHA256SUMS" ] || { echo "run.sh: no $corpus/$folder: the seeds are missing" >&2; exit 1; }
+done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPICOTAM_FUZZ=ON -DPICOTAM_TESTS=OFF -DPICOTAM_TOOLS=OFF
@@ -35,22 +38,18 @@ rm -rf "$seeds" && mkdir -p "$seeds/picture" "$seeds/sound"
 for f in "$root"/assets/{seg,wk}.bmp "$root"/assets/embedded/{glyph_hit,glyph_start,icon}.bmp; do
   [ -f "$f" ] && cp "$f" "$seeds/picture/"
 done
-if [ -d "$corpus/bmpsuite" ]; then
-  for f in "$corpus"/bmpsuite/*/*.bmp; do
-    cp "$f" "$seeds/picture/$(basename "$(dirname "$f")")-$(basename "$f")"
-  done
-fi
+for f in "$corpus"/bmpsuite/*/*.bmp; do
+  cp "$f" "$seeds/picture/$(basename "$(dirname "$f")")-$(basename "$f")"
+done
 for f in "$root"/tests/data/bmp-*/*.bmp; do
   [ -f "$f" ] && cp "$f" "$seeds/picture/$(basename "$(dirname "$f")")-$(basename "$f")"
 done
 prefixed() { { printf "\\x$(printf %02x "$1")"; cat "$2"; } > "$3"; }
 i=0
-if [ -d "$corpus/wav" ]; then
-  for f in "$corpus"/wav/*/*.wav; do
-    prefixed $((i % 8)) "$f" "$seeds/sound/corpus-$i.wav"
-    i=$((i + 1))
-  done
-fi
+for f in "$corpus"/wav/*/*.wav; do
+  prefixed $((i % 8)) "$f" "$seeds/sound/corpus-$i.wav"
+  i=$((i + 1))
+done
 k=0
 for n in s1 s2 s22 ton bar hiko sai pin; do
   if [ -f "$root/assets/$n.wav" ]; then

@@ -40,7 +40,8 @@ namespace fs = std::filesystem;
 const fs::path kCorpus = PICOTAM_CORPUS_DIR;
 const fs::path kOwnData = fs::path(PICOTAM_ASSETS_DIR) / ".." / "tests" / "data";
 
-// One file of a folder; an empty path stands for a folder that is missing.
+// One file of a folder; an empty path stands for a folder that is missing
+// (group then names the folder).
 struct CorpusFile {
     fs::path path;
     std::string group;  // the folder it sits in: g, q, b, x, pcm, odd, other, bad
@@ -49,29 +50,30 @@ struct CorpusFile {
 // Names the file, not its bytes, when a case fails.
 void PrintTo(const CorpusFile& file, std::ostream* os) { *os << file.path; }
 
+// Every file of each folder; a missing folder stands as one case with an
+// empty path, which fails.
 std::vector<CorpusFile> gather(const std::vector<fs::path>& roots, const std::string& extension)
 {
     std::vector<CorpusFile> files;
     for (const fs::path& root : roots) {
         std::error_code ec;
-        if (!fs::is_directory(root, ec))
+        if (!fs::is_directory(root, ec)) {
+            files.push_back({{}, root.filename().string()});
             continue;
+        }
         for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
             if (entry.is_regular_file() && entry.path().extension() == extension)
                 files.push_back({entry.path(), entry.path().parent_path().filename().string()});
         }
     }
     std::sort(files.begin(), files.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
-    if (files.empty())
-        files.push_back({});
     return files;
 }
 
 std::string caseName(const ::testing::TestParamInfo<CorpusFile>& info)
 {
-    if (info.param.path.empty())
-        return "FolderMissing";
-    std::string name = info.param.group + "_" + info.param.path.stem().string();
+    std::string name = info.param.path.empty() ? "FolderMissing_" + info.param.group
+                                               : info.param.group + "_" + info.param.path.stem().string();
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
@@ -100,8 +102,7 @@ class BmpSuite : public ::testing::TestWithParam<CorpusFile> { };
 TEST_P(BmpSuite, GoodLoadsAtItsSizeBadIsRefusedNoneCrashes)
 {
     const CorpusFile& file = GetParam();
-    if (file.path.empty())
-        GTEST_SKIP() << "no BMP Suite at " << (kCorpus / "bmpsuite");
+    ASSERT_FALSE(file.path.empty()) << "no folder " << file.group << " of pictures (tests/data/corpus)";
 
     const platform::Surface before(3, 2, platform::rgb(1, 2, 3));
     platform::Surface picture = before;
@@ -214,8 +215,7 @@ class WavCorpus : public ::testing::TestWithParam<CorpusFile> { };
 TEST_P(WavCorpus, PlaysFromEveryRegionOfTheBankWithoutReadingPastIt)
 {
     const CorpusFile& file = GetParam();
-    if (file.path.empty())
-        GTEST_SKIP() << "no wave collection at " << (kCorpus / "wav");
+    ASSERT_FALSE(file.path.empty()) << "no folder " << file.group << " of waves (tests/data/corpus)";
     const std::vector<std::uint8_t> bytes = readAll(file.path);
 
     for (const picotam::SoundRegion& r : picotam::kSoundRegions) {

@@ -79,22 +79,26 @@ void PrintTo(const Picture& p, std::ostream* os) { *os << p.name; }
 
 std::vector<Picture> pictures()
 {
+    // Each folder, and what its pictures are called in the test's name.
+    const std::pair<fs::path, std::string> folders[] = {{kSuite, ""},
+                                                        {kOwnData / "bmp-good", "bmp-good/"},
+                                                        {kOwnData / "bmp-refused", "bmp-refused/"},
+                                                        {kAssets, "assets/"}};
     std::vector<Picture> all;
-    for (const fs::path& root : {kSuite, kOwnData, kAssets}) {
+    for (const auto& [root, prefix] : folders) {
         std::error_code ec;
-        if (!fs::is_directory(root, ec))
+        if (!fs::is_directory(root, ec)) {
+            all.push_back({{}, prefix, false});  // fails: the folder is missing
             continue;
+        }
         for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
             if (!entry.is_regular_file() || entry.path().extension() != ".bmp")
                 continue;
-            const std::string name = entry.path().lexically_relative(root).string();
-            all.push_back({entry.path(), (root == kAssets ? "assets/" : "") + name,
-                           name.rfind(root == kSuite ? "b/" : "bmp-refused/", 0) == 0});
+            const std::string name = prefix + entry.path().lexically_relative(root).string();
+            all.push_back({entry.path(), name, name.rfind(root == kSuite ? "b/" : "bmp-refused/", 0) == 0});
         }
     }
     std::sort(all.begin(), all.end(), [](const Picture& a, const Picture& b) { return a.name < b.name; });
-    if (all.empty())
-        all.push_back({});
     return all;
 }
 
@@ -138,8 +142,7 @@ class AgainstQt : public ::testing::TestWithParam<Picture> { };
 TEST_P(AgainstQt, WhereQtReadsAPictureTheDecoderGivesTheSamePixels)
 {
     const Picture& p = GetParam();
-    if (p.path.empty())
-        GTEST_SKIP() << "no pictures found";
+    ASSERT_FALSE(p.path.empty()) << "no folder of pictures " << p.name;
     const std::vector<std::uint8_t> bytes = readAll(p.path);
     platform::Surface mine, viaQt;
     const bool read = platform::decodeBmp(bytes.data(), bytes.size(), mine);
@@ -182,9 +185,9 @@ TEST_P(AgainstQt, WhereQtReadsAPictureTheDecoderGivesTheSamePixels)
 
 INSTANTIATE_TEST_SUITE_P(Pictures, AgainstQt, ::testing::ValuesIn(pictures()),
                          [](const ::testing::TestParamInfo<Picture>& info) {
-                             if (info.param.path.empty())
-                                 return std::string("NoneFound");
-                             std::string name = info.param.name.substr(0, info.param.name.size() - 4);
+                             std::string name = info.param.path.empty()
+                                                    ? "FolderMissing_" + info.param.name
+                                                    : info.param.name.substr(0, info.param.name.size() - 4);
                              for (char& c : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
