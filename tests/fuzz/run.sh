@@ -4,18 +4,18 @@
 # files. Exits non-zero on the first finding; the input that caused it is
 # left in BUILD/artifacts/.
 #
-#   tests/fuzz/run.sh [BUILD [SECONDS [TARGET...]]]
-#       default: build/fuzz 60 picture sound
+#   tests/fuzz/run.sh [SECONDS [TARGET...]]
+#       default: 60 picture sound, built in build/fuzz (the fuzz preset)
 #   FUZZ_RSS_LIMIT_MB, FUZZ_MALLOC_LIMIT_MB: libFuzzer's -rss_limit_mb (peak
 #       memory of the run) and -malloc_limit_mb (the largest single
 #       allocation); default 2048 and 512. A picture's surface is at most
 #       64 MiB (platform/bmp.h), so the picture target holds to 128:
-#         FUZZ_RSS_LIMIT_MB=512 FUZZ_MALLOC_LIMIT_MB=128 tests/fuzz/run.sh build/fuzz 1800 picture
+#         FUZZ_RSS_LIMIT_MB=512 FUZZ_MALLOC_LIMIT_MB=128 tests/fuzz/run.sh 1800 picture
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${1:-$root/build/fuzz}"
-seconds="${2:-60}"
-shift $(( $# < 2 ? $# : 2 ))
+build="$root/build/fuzz"
+seconds="${1:-60}"
+shift $(( $# < 1 ? $# : 1 ))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(picture sound)
 rss_limit="${FUZZ_RSS_LIMIT_MB:-2048}"
@@ -25,9 +25,7 @@ for folder in bmpsuite wav; do
   [ -f "$corpus/$folder/SHA256SUMS" ] || { echo "run.sh: no $corpus/$folder: the seeds are missing" >&2; exit 1; }
 done
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPICOTAM_FUZZ=ON -DPICOTAM_TESTS=OFF -DPICOTAM_TOOLS=OFF
-cmake --build "$build" -j 2 --target "${targets[@]/#/fuzz_}"
+(cd "$root" && cmake --preset fuzz && cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}")
 
 # Seeds. Pictures: BMP Suite and the game's small pictures. Sounds: the
 # first byte picks the bank region (its cap), so every file gets one; the

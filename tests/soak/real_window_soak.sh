@@ -6,14 +6,14 @@
 #   tests/soak/real_window_soak.sh [MINUTES] [PATH/TO/picotam]
 #
 # MINUTES defaults to 10 (PICOTAM_SOAK_SECONDS, if set, counts instead); the
-# program defaults to build/picotam. Needs
+# program defaults to build/dev/picotam (scripts/test builds it). Needs
 # xvfb-run and xdotool (scripts/setup installs both). Exits non-zero if the
 # program died, stopped answering or did not end cleanly on SIGTERM.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 minutes="${1:-10}"
-binary="$(realpath "${2:-${PICOTAM_BINARY:-$root/build/picotam}}")"
+binary="$(realpath "${2:-${PICOTAM_BINARY:-$root/build/dev/picotam}}")"
 [ -x "$binary" ] || { echo "no program at $binary (build it first)" >&2; exit 2; }
 
 # Start our own display; its frame buffer is a file we can hash.
