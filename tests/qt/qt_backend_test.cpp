@@ -469,8 +469,8 @@ TEST_F(QtBackend, WaitingRestsTheProcessorUntilTheDeadline)
     const double queued = keptWaiting() - queuedBefore;
     EXPECT_LT(cpu() - cpuBefore, 0.3 * double(end - start));
     EXPECT_LT(waits, 20);
-    EXPECT_LT(double(end - deadline) - queued, 50) << "of " << (end - deadline) << " ms late, " << queued
-                                                   << " ms were spent waiting for a processor";
+    EXPECT_LT(double(end - deadline) - queued, 50)
+        << "of " << (end - deadline) << " ms late, " << queued << " ms were spent waiting for a processor";
 }
 
 TEST_F(QtBackend, SplashIsPaintedAtOnceAndGoesOnRelease)

@@ -8,15 +8,15 @@
 namespace assetgen {
 
 struct PictureEntry {
-  const char* file;  // relative to the output folder
-  int width;
-  int height;
+    const char* file;  // relative to the output folder
+    int width;
+    int height;
 };
 
 struct SoundEntry {
-  const char* file;
-  int cap;     // the whole file, header included, must fit in this many bytes
-  bool loops;  // played over and over: must wrap around without a click
+    const char* file;
+    int cap;     // the whole file, header included, must fit in this many bytes
+    bool loops;  // played over and over: must wrap around without a click
 };
 
 const std::vector<PictureEntry>& pictureCatalog();

@@ -81,20 +81,22 @@ void blit(QImage& dst, const QImage& src, int x, int y);
 
 // ---- 1-bit masks ----
 struct Mask {
-  int w = 0;
-  int h = 0;
-  std::vector<std::uint8_t> bits;
-  Mask() = default;
-  Mask(int width, int height) : w(width), h(height), bits(std::size_t(width) * height, 0) {}
-  bool at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && bits[std::size_t(y) * w + x]; }
-  void set(int x, int y) {
-    if (x >= 0 && y >= 0 && x < w && y < h) bits[std::size_t(y) * w + x] = 1;
-  }
-  // The mask grown by r pixels on every side (square neighbourhood), r + r larger.
-  Mask grown(int r) const;
-  // Bolder strokes: every set pixel also sets its right neighbour; one wider.
-  Mask emboldened() const;
-  Mask cropped() const;  // trimmed to the set pixels
+    int w = 0;
+    int h = 0;
+    std::vector<std::uint8_t> bits;
+    Mask() = default;
+    Mask(int width, int height) : w(width), h(height), bits(std::size_t(width) * height, 0) { }
+    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && bits[std::size_t(y) * w + x]; }
+    void set(int x, int y)
+    {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            bits[std::size_t(y) * w + x] = 1;
+    }
+    // The mask grown by r pixels on every side (square neighbourhood), r + r larger.
+    Mask grown(int r) const;
+    // Bolder strokes: every set pixel also sets its right neighbour; one wider.
+    Mask emboldened() const;
+    Mask cropped() const;  // trimmed to the set pixels
 };
 
 // Shapes drawn with a QPainter (white on black, no anti-aliasing) into a mask.

@@ -15,11 +15,11 @@ constexpr int kSampleRate = 11025;
 bool writeWav8(const std::vector<double>& samples, const QString& path);
 
 struct WavInfo {
-  int channels = 0;
-  int rate = 0;
-  int bits = 0;
-  std::int64_t fileSize = 0;
-  std::vector<std::uint8_t> data;  // the raw sample bytes of the data chunk
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    std::int64_t fileSize = 0;
+    std::vector<std::uint8_t> data;  // the raw sample bytes of the data chunk
 };
 
 // Reads a PCM wave file. Returns false, and sets *why, when it is not one.
