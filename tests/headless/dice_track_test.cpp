@@ -14,9 +14,11 @@ using platform::Surface;
 using testsupport::holds;
 using testsupport::sameBut;
 
-constexpr int kRollPictures = 15;
+namespace dice = testsupport::dice;
+using namespace testsupport::dice;
+using testsupport::facePicture;
+using testsupport::kPlain;
 
-constexpr Rect kDie{140, 100, 180, 140};
 constexpr Rect kStartPlace{220, 41, 300, 81};
 constexpr Rect kGoalPlace{20, 41, 100, 81};
 // Track fields 1..11, down the right, along the bottom, up the left.
@@ -34,72 +36,21 @@ constexpr Rect kField[12] = {
     {20, 121, 60, 161},
     {20, 81, 60, 121},
 };
-constexpr Rect kPlain{40, 360, 80, 400};
 constexpr Rect kGoalPicture{320, 360, 400, 400};
 constexpr Rect kStartPicture{400, 360, 480, 400};
-Rect facePicture(int f) { return {80 + 40 * f, 360, 120 + 40 * f, 400}; }
-Rect diePicture(int v) { return {40 * v, 360, 40 * v + 40, 400}; }
 
 class DiceTrackTest : public testsupport::MinigameTest {
 protected:
     // Times of the click sounds (one per step) from request index from on.
     std::vector<Millis> stepTimes(std::size_t from) { return requestTimes(Sound::Click, from); }
-    // Scripts a roll that shows value v last, and the prize face if one is drawn.
-    void scriptRoll(int v, int face = -1)
-    {
-        std::vector<int> pictures(kRollPictures - 1, 5 - v);
-        pictures.push_back(v);
-        app.scriptRandom(picotam::DrawDie, pictures);
-        if (face >= 0)
-            app.scriptRandom(picotam::DrawDiceFace, {face});
-    }
+    void scriptRoll(int v, int face = -1) { dice::scriptRoll(app, v, face); }
     Millis roll(int v, int face = -1)
     {
         scriptRoll(v, face);
         return pressNow(160, 120);
     }
-    Surface stage() const
-    {
-        Surface s = boardFrom(form->borg1, 320);
-        platform::blit(s, kDie, form->borg3, diePicture(0));
-        return s;
-    }
+    Surface stage() const { return stageOf(6); }
 };
-
-TEST_F(DiceTrackTest, DieAnswersInsideItsStrictBoundsOnly)
-{
-    const struct {
-        int x, y;
-    } misses[] = {{140, 120}, {180, 120}, {160, 100}, {160, 140}, {260, 100}, {100, 300}};
-    form->N7Click();
-    const Surface before = form->screen;
-    EXPECT_TRUE(sameBut(before, stage(), {kScorePlace}));
-    EXPECT_EQ(form->koma, 0);
-    for (const auto& c : misses) {
-        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-        const std::size_t from = requestCount();
-        pressNow(c.x, c.y);
-        EXPECT_EQ(requestCount(), from);
-        EXPECT_TRUE(form->screen == before);
-        EXPECT_EQ(form->koma, 0);
-        EXPECT_TRUE(window().enabled());
-        EXPECT_EQ(form->mode, 26);
-    }
-    const struct {
-        int x, y;
-    } rolls[] = {{141, 101}, {179, 139}, {160, 120}};
-    for (const auto& c : rolls) {
-        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-        form->N7Click();
-        const std::size_t from = requestCount();
-        scriptRoll(0, 0);
-        pressNow(c.x, c.y);
-        EXPECT_EQ(plays(Sound::Dice, from), 1);
-        EXPECT_EQ(form->koma, 1);
-        EXPECT_TRUE(window().enabled());
-        EXPECT_EQ(form->mode, 26);
-    }
-}
 
 TEST_F(DiceTrackTest, FirstRollOfFiveShowsFifteenPicturesThenStepsToFieldSix)
 {
@@ -239,53 +190,6 @@ TEST_F(DiceTrackTest, FromFieldNineARollOfFiveReachesTheGoalAndTheStageStays)
     EXPECT_TRUE(window().enabled());
     EXPECT_FALSE(form->BitBtn1->visible());
     EXPECT_FALSE(form->BitBtn2->visible());
-}
-
-TEST_F(DiceTrackTest, WindowTakesNoPressOrMenuCommandDuringARoll)
-{
-    form->N7Click();
-    scriptRoll(1, 0);  // two steps, +10
-    const Millis t = 1000;
-    app.pressAt(t, 160, 120);
-    app.pressAt(t + 50, 160, 120);
-    app.menuAt(t + 100, *form->N20);
-    app.pressAt(t + 500, 160, 120);
-    app.menuAt(t + 1000, *form->N20);
-    app.at(t + 700, [&] { EXPECT_FALSE(window().enabled()); });
-    app.runUntil(t + 3000);
-    EXPECT_EQ(app.droppedInputs(), 4);
-    EXPECT_EQ(plays(Sound::Dice), 1);
-    EXPECT_EQ(form->koma, 2);
-    EXPECT_EQ(form->point, 210);
-    EXPECT_TRUE(window().enabled());
-}
-
-TEST_F(DiceTrackTest, HammerLandingPlaysToTheGoalAndStartsTheNextSpin)
-{
-    constexpr Millis kRoll = 5000;  // a six-step roll takes under 4 s
-    strikeInto(6);
-    scriptRoll(5, 1);  // field 6, +50
-    scriptRoll(5);     // six more: the goal
-    app.at(kStageUp - 1, [&] {
-        EXPECT_EQ(form->mode, 16);
-        EXPECT_EQ(form->koma, 0);
-        EXPECT_EQ(window().borderIcons(), platform::biMinimize);
-        EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
-    });
-    app.pressAt(kStageUp, 160, 120);
-    app.at(kStageUp + 1000, [&] { EXPECT_FALSE(window().enabled()); });
-    app.at(kStageUp + kRoll - 1, [&] {
-        EXPECT_EQ(form->koma, 6);
-        EXPECT_EQ(form->mode, 16);
-        EXPECT_EQ(form->point, 250);
-        EXPECT_TRUE(window().enabled());
-    });
-    app.pressAt(kStageUp + kRoll, 160, 120);
-    app.at(kStageUp + kRoll + 3000, [&] { EXPECT_EQ(form->mode, 16) << "still stepping"; });
-    runToEndOfTurn();
-    EXPECT_EQ(form->koma, 12);
-    EXPECT_EQ(form->point, 250);
-    expectBackAtHammer();
 }
 
 }  // namespace

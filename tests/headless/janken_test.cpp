@@ -13,59 +13,16 @@ using platform::Rect;
 using platform::Surface;
 using testsupport::holds;
 using testsupport::sameBut;
+using testsupport::janken::hand;
+using testsupport::janken::playerPlace;
 
 constexpr Rect kOpponent{120, 41, 200, 121};
-Rect playerPlace(int c)
-{
-    const int left[] = {21, 120, 219};
-    return {left[c], 127, left[c] + 80, 207};
-}
-Rect hand(int h) { return {320, 80 * h, 400, 80 * h + 80}; }
 Rect beatenHand(int h) { return {400, 80 * h, 480, 80 * h + 80}; }
 
 class JankenTest : public testsupport::MinigameTest {
 protected:
-    Surface stage() const { return boardFrom(form->borg2); }
+    Surface stage() const { return stageOf(2); }
 };
-
-TEST_F(JankenTest, PressAreasPickTheirHandAndNothingBesideThem)
-{
-    const struct {
-        int x, y, hand;
-    } picks[] = {{22, 128, 0}, {100, 206, 0}, {121, 128, 1}, {199, 206, 1}, {220, 128, 2}, {298, 206, 2}};
-    for (const auto& c : picks) {
-        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-        form->point = 200;
-        form->N3Click();
-        app.scriptRandom(picotam::DrawHand, {(c.hand + 1) % 3});  // the player wins the stake
-        const Millis t = app.now() + 10;
-        app.at(t + 500, [&] {
-            // The chosen hand on its place; the other places as the stage has them.
-            for (int h = 0; h < 3; ++h)
-                EXPECT_TRUE(holds(shown(), playerPlace(h), form->borg2, h == c.hand ? hand(h) : playerPlace(h))) << h;
-        });
-        app.pressAt(t, c.x, c.y);
-        app.runUntil(t);
-        EXPECT_EQ(form->point, 200 + 10 * (c.hand + 1));
-    }
-
-    const struct {
-        int x, y;
-    } misses[] = {{21, 150}, {101, 150}, {120, 150}, {200, 150}, {219, 150}, {299, 150}, {60, 127}, {60, 207}};
-    form->N3Click();
-    const Surface before = form->screen;
-    const int point = form->point;
-    for (const auto& c : misses) {
-        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-        const std::size_t from = requestCount();
-        pressNow(c.x, c.y);
-        EXPECT_EQ(requestCount(), from);
-        EXPECT_TRUE(form->screen == before);
-        EXPECT_TRUE(window().enabled());
-        EXPECT_EQ(form->mode, 22);
-        EXPECT_EQ(form->point, point);
-    }
-}
 
 TEST_F(JankenTest, EveryPairingScoresTheStakeOfTheChosenHand)
 {
@@ -109,25 +66,6 @@ TEST_F(JankenTest, EveryPairingScoresTheStakeOfTheChosenHand)
         EXPECT_GE(app.now() - t, 2200);
         EXPECT_LE(app.now() - t, 2202);
     }
-}
-
-TEST_F(JankenTest, WindowTakesNoPressOrMenuCommandDuringAGame)
-{
-    form->N3Click();
-    app.scriptRandom(picotam::DrawHand, {1});  // hand 0 wins 10
-    const Millis t = 1000;
-    app.pressAt(t, 60, 160);
-    app.pressAt(t + 500, 260, 160);
-    app.menuAt(t + 800, *form->N20);
-    app.pressAt(t + 1500, 160, 160);
-    app.menuAt(t + 2000, *form->N20);
-    app.at(t + 1500, [&] { EXPECT_FALSE(window().enabled()); });
-    app.runUntil(t + 5000);
-    EXPECT_EQ(app.droppedInputs(), 4);
-    EXPECT_EQ(plays(Sound::Click), 1);
-    EXPECT_EQ(form->point, 210);
-    EXPECT_EQ(form->mode, 22);
-    EXPECT_TRUE(window().enabled());
 }
 
 TEST_F(JankenTest, HammerTiesReplayAtTheSameDepthAndTheWinEndsTheTurnOnce)

@@ -13,49 +13,14 @@ using platform::Surface;
 using testsupport::holds;
 using testsupport::sameBut;
 
-constexpr Millis kSpin = 3000;
-constexpr Millis kWholeSpin = 6000;  // 3 s of flicker, 1.8 s of result, and some
-
-constexpr Rect kReelWindow{19, 65, 299, 145};
-Rect reelPicture(int a) { return {0, 80 * a, 280, 80 * a + 80}; }
+using namespace testsupport::reel;
 
 class PictureReelTest : public testsupport::MinigameTest {
 protected:
     // Times at which the spin sound was stopped, from request index from on.
     std::vector<Millis> spinStops(std::size_t from) { return requestTimes(Sound::Spin, from, true); }
-    Surface stage() const { return boardFrom(form->borg3); }
+    Surface stage() const { return stageOf(3); }
 };
-
-TEST_F(PictureReelTest, StartAreaTakesItsFourCornersAndNothingJustOutside)
-{
-    const struct {
-        int x, y;
-        bool spins;
-    } cases[] = {
-        {123, 165, true},  {190, 165, true},  {123, 192, true},  {190, 192, true},  {122, 180, false},
-        {191, 180, false}, {150, 164, false}, {150, 193, false}, {150, 100, false},
-    };
-    form->N4Click();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-        const std::size_t from = requestCount();
-        const Surface before = form->screen;
-        const Millis t = pressNow(c.x, c.y);
-        EXPECT_TRUE(window().enabled()) << "until the first flicker tick";
-        if (c.spins) {
-            EXPECT_TRUE(form->Timer5->enabled());
-            EXPECT_TRUE(form->Timer6->enabled());
-            EXPECT_EQ(lastSound(), sound(Sound::Spin));
-            app.runUntil(t + kWholeSpin);
-            EXPECT_FALSE(form->Timer5->enabled() || form->Timer6->enabled());
-        } else {
-            EXPECT_FALSE(form->Timer5->enabled() || form->Timer6->enabled());
-            EXPECT_EQ(requestCount(), from);
-            EXPECT_TRUE(form->screen == before);
-        }
-        EXPECT_EQ(form->mode, 23);
-    }
-}
 
 TEST_F(PictureReelTest, StopPicturePaysByTheTable)
 {
@@ -136,55 +101,6 @@ TEST_F(PictureReelTest, PracticeSpinsAgainAndAgain)
         EXPECT_EQ(ticks(form->Timer6), i + 1);
         EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
     }
-}
-
-TEST_F(PictureReelTest, WindowTakesNoPressOrMenuCommandDuringSpinAndResult)
-{
-    form->N4Click();
-    app.scriptRandom(picotam::DrawReelStop, {7, 1});
-    const Millis t = 1000;
-    app.pressAt(t, 150, 180);
-    app.at(t + 60, [&] { EXPECT_FALSE(window().enabled()); });
-    app.pressAt(t + 110, 150, 180);
-    app.menuAt(t + 1000, *form->N20);
-    app.pressAt(t + 2990, 150, 180);
-    app.pressAt(t + kSpin + 500, 150, 180);
-    app.menuAt(t + kSpin + 1500, *form->N20);
-    app.at(t + kSpin + 1700, [&] { EXPECT_FALSE(window().enabled()); });
-    app.runUntil(t + kWholeSpin);
-    EXPECT_EQ(app.droppedInputs(), 5);
-    EXPECT_EQ(ticks(form->Timer6), 1);
-    EXPECT_EQ(plays(Sound::Spin), 1);
-    EXPECT_EQ(form->point, 210);
-    EXPECT_TRUE(window().enabled());
-}
-
-TEST_F(PictureReelTest, HammerLandingSpinsOnceAndStartsTheNextSpin)
-{
-    strikeInto(3);
-    app.scriptRandom(picotam::DrawReelStop, {5});
-    app.at(kStageUp - 1, [&] {
-        EXPECT_EQ(form->mode, 13);
-        EXPECT_EQ(window().borderIcons(), platform::biMinimize);
-        EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
-    });
-    app.pressAt(kStageUp, 150, 180);
-    app.at(kStageUp + 1000, [&] {
-        EXPECT_FALSE(window().enabled());
-        EXPECT_EQ(lastSound(), sound(Sound::Spin));
-    });
-    app.at(kStageUp + kSpin + 900, [&] {
-        EXPECT_TRUE(holds(shown(), kReelWindow, form->borg33, reelPicture(5)));
-        EXPECT_EQ(form->mode, 13);
-    });
-    runToEndOfTurn();
-    EXPECT_EQ(form->point, 220);
-    EXPECT_EQ(ticks(form->Timer6), 1);
-    expectBackAtHammer();
-    // The start area is dead now.
-    pressNow(150, 180);
-    EXPECT_FALSE(form->Timer5->enabled());
-    EXPECT_EQ(form->point, 220);
 }
 
 }  // namespace

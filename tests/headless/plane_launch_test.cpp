@@ -2,6 +2,8 @@
 // pixels a tick of Timer4 and shows a result picture when it reaches the top.
 #include "tests/support/minigame_fixture.h"
 
+#include <utility>
+
 namespace {
 
 using picotam::Sound;
@@ -11,85 +13,16 @@ using platform::Surface;
 using testsupport::holds;
 using testsupport::sameBut;
 
-constexpr int kFlightTicks = 73;
-constexpr Millis kFlight = kFlightTicks * 20;  // the last tick, after the launch
-constexpr Millis kWholeFlight = 4000;          // flight, 2 s of result, and some
-
-constexpr int kPlaneTile = 72;
-constexpr int kPlaneTile2 = 73;
-constexpr int kPadTile = 78;
-constexpr int kRow = 324;  // a Y inside the press row
-int laneLeft(int k) { return 20 + 40 * k; }
+namespace plane = testsupport::plane;
+using namespace testsupport::plane;
 
 class PlaneLaunchTest : public testsupport::MinigameTest {
 protected:
     int flightTicks() { return ticks(form->Timer4); }
-    Surface with(Surface s, int tile, int x, int y) const
-    {
-        form->ImageList1.draw(s, x, y, tile);
-        return s;
-    }
-    // The stage as it waits: background and seven planes.
-    Surface stage() const
-    {
-        Surface s = boardFrom(form->borg4);
-        for (int k = 0; k < 7; ++k)
-            s = with(s, kPlaneTile, laneLeft(k), 304);
-        return s;
-    }
-    // The stage once a plane has left: a pad over every lane.
-    Surface emptied(Surface s) const
-    {
-        for (int k = 0; k < 7; ++k)
-            s = with(s, kPadTile, laneLeft(k), 304);
-        return s;
-    }
+    Surface with(Surface s, int tile, int x, int y) const { return plane::with(*form, std::move(s), tile, x, y); }
+    Surface stage() const { return stageOf(4); }
+    Surface emptied(Surface s) const { return plane::emptied(*form, std::move(s)); }
 };
-
-TEST_F(PlaneLaunchTest, OnlyAPressStrictlyInsideALaneLaunches)
-{
-    const struct {
-        int x, y;
-    } misses[] = {
-        {20, kRow}, {60, kRow}, {100, kRow}, {140, kRow}, {180, kRow}, {220, kRow}, {260, kRow}, {300, kRow},
-        {40, 304},  {40, 344},  {280, 304},  {280, 344},  {60, 305},   {10, kRow},  {310, kRow}, {160, 200},
-    };
-    form->N5Click();
-    const Surface before = form->screen;
-    EXPECT_TRUE(sameBut(before, stage(), {kScorePlace}));
-    for (const auto& c : misses) {
-        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-        const std::size_t from = requestCount();
-        pressNow(c.x, c.y);
-        EXPECT_FALSE(form->Timer4->enabled());
-        EXPECT_TRUE(window().enabled());
-        EXPECT_EQ(requestCount(), from);
-        EXPECT_TRUE(form->screen == before);
-        EXPECT_EQ(form->mode, 24);
-    }
-
-    const struct {
-        int x, y, lane;
-    } launches[] = {
-        {21, 305, 0},   {299, 343, 6},  {59, kRow, 0},  {61, kRow, 1},  {101, kRow, 2},
-        {179, kRow, 3}, {200, kRow, 4}, {221, kRow, 5}, {259, kRow, 5},
-    };
-    for (const auto& c : launches) {
-        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-        const Surface waiting = form->screen;
-        const Millis t = pressNow(c.x, c.y);
-        EXPECT_TRUE(form->Timer4->enabled());
-        EXPECT_FALSE(window().enabled()) << "locked for the flight";
-        EXPECT_EQ(form->plane, (Rect{laneLeft(c.lane), 304, laneLeft(c.lane) + 40, 344}));
-        EXPECT_EQ(form->wkrect, (Rect{0, 0, 40, 40}));
-        EXPECT_EQ(lastSound(), sound(Sound::Flight));
-        EXPECT_TRUE(form->screen == emptied(waiting));
-        app.runUntil(t + kWholeFlight);
-        EXPECT_FALSE(form->Timer4->enabled());
-        EXPECT_TRUE(window().enabled());
-        EXPECT_EQ(form->mode, 24);
-    }
-}
 
 TEST_F(PlaneLaunchTest, EveryLaneFliesSeventyThreeTicksToTopEightyFive)
 {
@@ -120,7 +53,7 @@ TEST_F(PlaneLaunchTest, EveryLaneFliesSeventyThreeTicksToTopEightyFive)
     }
 }
 
-TEST_F(PlaneLaunchTest, ScreenNeverHoldsTheFlyingPlaneAndInputWaitsForTheEnd)
+TEST_F(PlaneLaunchTest, ScreenNeverHoldsTheFlyingPlane)
 {
     form->N5Click();
     app.scriptRandom(picotam::DrawPlaneFace, {1});
@@ -140,16 +73,9 @@ TEST_F(PlaneLaunchTest, ScreenNeverHoldsTheFlyingPlaneAndInputWaitsForTheEnd)
             EXPECT_TRUE(shown() == with(launched, top % 2 == 0 ? kPlaneTile2 : kPlaneTile, L, top));
             EXPECT_FALSE(window().enabled());
         });
-    app.pressAt(t + 705, laneLeft(5) + 20, kRow);
-    app.menuAt(t + 905, *form->N20);
-    app.pressAt(t + kFlight + 1000, laneLeft(5) + 20, kRow);
-    app.menuAt(t + kFlight + 1500, *form->N20);
     app.runUntil(t + kWholeFlight);
-    EXPECT_EQ(app.droppedInputs(), 4);
     EXPECT_EQ(flightTicks(), kFlightTicks);
     EXPECT_EQ(form->plane.Left, L);
-    EXPECT_EQ(form->point, 250);
-    EXPECT_TRUE(window().enabled());
 }
 
 TEST_F(PlaneLaunchTest, ResultFaceScoresAndPracticeSetsTheStageUpAgain)
@@ -177,35 +103,6 @@ TEST_F(PlaneLaunchTest, ResultFaceScoresAndPracticeSetsTheStageUpAgain)
         EXPECT_TRUE(shown() == form->screen);
         EXPECT_TRUE(window().enabled());
     }
-}
-
-TEST_F(PlaneLaunchTest, HammerLandingFliesOnceAndStartsTheNextSpin)
-{
-    strikeInto(4);
-    app.scriptRandom(picotam::DrawPlaneFace, {2});
-    const int L = laneLeft(5);
-    app.at(kStageUp - 1, [&] {
-        EXPECT_EQ(form->mode, 14);
-        EXPECT_EQ(window().borderIcons(), platform::biMinimize);
-        EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
-    });
-    app.pressAt(kStageUp, L + 20, kRow);
-    app.at(kStageUp + 1000, [&] {
-        EXPECT_FALSE(window().enabled());
-        EXPECT_EQ(lastSound(), sound(Sound::Flight));
-    });
-    app.at(kStageUp + kFlight + 1000, [&] {
-        // Pads over the lanes, the plane at (L,85), face 2 above it.
-        const Surface expected = with(with(emptied(stage()), kPlaneTile, L, 85), 82, L, 46);
-        EXPECT_TRUE(sameBut(form->screen, expected, {kScorePlace}));
-        EXPECT_TRUE(sameBut(shown(), expected, {kScorePlace}));
-        EXPECT_EQ(form->mode, 14);
-        EXPECT_EQ(form->point, 290);
-    });
-    runToEndOfTurn();
-    EXPECT_EQ(flightTicks(), kFlightTicks);
-    EXPECT_EQ(form->point, 290);
-    expectBackAtHammer();
 }
 
 }  // namespace

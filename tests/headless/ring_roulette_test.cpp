@@ -8,49 +8,17 @@ using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
 using platform::Surface;
+using testsupport::facePicture;
 using testsupport::holds;
+using testsupport::kPlain;
 using testsupport::sameBut;
 
 constexpr Rect kMarker{0, 360, 40, 400};
-constexpr Rect kPlain{40, 360, 80, 400};
-Rect facePicture(int f) { return {80 + 40 * f, 360, 120 + 40 * f, 400}; }
 
 class RingRouletteTest : public testsupport::MinigameTest {
 protected:
-    Surface stage() const { return boardFrom(form->borg1); }
+    Surface stage() const { return stageOf(1); }
 };
-
-TEST_F(RingRouletteTest, StartAreaTakesItsFourCornersAndNothingJustOutside)
-{
-    const struct {
-        int x, y;
-        bool runs;
-    } cases[] = {
-        {127, 107, true},  {194, 107, true},  {127, 134, true},  {194, 134, true}, {126, 120, false},
-        {195, 120, false}, {160, 106, false}, {160, 135, false}, {60, 60, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "press at " << c.x << "," << c.y);
-        form->N2Click();
-        EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
-        const Surface before = form->screen;
-        const std::size_t from = requestCount();
-        if (c.runs) {
-            app.scriptRandom(picotam::DrawRingSteps, {0});
-            app.scriptRandom(picotam::DrawRingFace, {0});
-        }
-        pressNow(c.x, c.y);
-        EXPECT_TRUE(window().enabled());
-        if (c.runs) {
-            EXPECT_EQ(plays(Sound::Click, from), 20);
-            EXPECT_EQ(form->mode, 1);
-        } else {
-            EXPECT_EQ(requestCount(), from);
-            EXPECT_EQ(form->mode, 21);
-            EXPECT_TRUE(form->screen == before);
-        }
-    }
-}
 
 TEST_F(RingRouletteTest, MarkerStopsOnFieldNModEighteenAndOnlyTheFaceScores)
 {
@@ -115,30 +83,6 @@ TEST_F(RingRouletteTest, PrizeFaceScoresWithItsSound)
     }
 }
 
-TEST_F(RingRouletteTest, WindowTakesNoPressOrMenuCommandDuringTheRun)
-{
-    form->N2Click();
-    app.scriptRandom(picotam::DrawRingSteps, {10});  // 30 steps
-    app.scriptRandom(picotam::DrawRingFace, {0});
-    const Millis t = 1000;
-    const Millis result = t + 30 * 201;  // the face is up
-    app.pressAt(t, 160, 120);
-    app.pressAt(t + 1000, 160, 120);
-    app.menuAt(t + 2000, *form->N20);
-    app.at(t + 3000, [&] { EXPECT_FALSE(window().enabled()); });
-    app.at(result + 600, [&] {
-        EXPECT_FALSE(window().enabled());
-        EXPECT_EQ(form->mode, 21);
-    });
-    app.pressAt(result + 700, 160, 120);
-    app.menuAt(result + 800, *form->N20);
-    app.runUntil(t + 20000);
-    EXPECT_EQ(app.droppedInputs(), 4);
-    EXPECT_EQ(plays(Sound::Click), 30);
-    EXPECT_EQ(form->point, 210);
-    EXPECT_TRUE(window().enabled());
-}
-
 TEST_F(RingRouletteTest, PracticeRunEndsInModeOneAndLeavesTheRingStanding)
 {
     form->N2Click();
@@ -159,27 +103,6 @@ TEST_F(RingRouletteTest, PracticeRunEndsInModeOneAndLeavesTheRingStanding)
     form->N2Click();
     EXPECT_EQ(form->mode, 21);
     EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
-}
-
-TEST_F(RingRouletteTest, HammerLandingPlaysOneRunAndStartsTheNextSpin)
-{
-    strikeInto(1);
-    app.scriptRandom(picotam::DrawRingSteps, {7});  // 27 steps: field 9
-    app.scriptRandom(picotam::DrawRingFace, {4});
-    app.at(kStageUp - 1, [&] {
-        EXPECT_EQ(form->mode, 11);
-        EXPECT_EQ(window().borderIcons(), platform::biMinimize);
-        EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
-    });
-    app.pressAt(kStageUp, 160, 120);
-    app.at(kStageUp + 27 * 201 + 600, [&] {
-        EXPECT_TRUE(holds(shown(), Rect{260, 161, 300, 201}, form->borg1, facePicture(4)));
-        EXPECT_EQ(form->point, 150);
-        EXPECT_FALSE(window().enabled());
-    });
-    runToEndOfTurn();
-    EXPECT_EQ(form->point, 150);
-    expectBackAtHammer();
 }
 
 }  // namespace

@@ -27,6 +27,41 @@ bool sameBut(const platform::Surface& a, const platform::Surface& b, std::initia
     return true;
 }
 
+void MinigameTest::enterPractice(int n)
+{
+    using picotam::TForm1;
+    static constexpr void (TForm1::*kMenuItems[])() = {&TForm1::N2Click, &TForm1::N3Click, &TForm1::N4Click,
+                                                       &TForm1::N5Click, &TForm1::N6Click, &TForm1::N7Click};
+    ASSERT_TRUE(n >= 1 && n <= picotam::kMiniGames);
+    (form.get()->*kMenuItems[n - 1])();
+}
+
+platform::Surface MinigameTest::stageOf(int n, int card) const
+{
+    switch (n) {
+    case 1: return boardFrom(form->borg1);
+    case 2: return boardFrom(form->borg2);
+    case 3: return boardFrom(form->borg3);
+    case 4: {  // seven planes wait on the runway
+        platform::Surface s = boardFrom(form->borg4);
+        for (int k = 0; k < 7; ++k)
+            s = plane::with(*form, s, plane::kPlaneTile, plane::laneLeft(k), 304);
+        return s;
+    }
+    case 5: {
+        platform::Surface s = boardFrom(form->borg5);
+        platform::blit(s, cards::kFirstCard, form->borg5, cards::card(card));
+        return s;
+    }
+    case 6: {
+        platform::Surface s = boardFrom(form->borg1, 320);
+        platform::blit(s, dice::kDie, form->borg3, dice::diePicture(0));
+        return s;
+    }
+    default: ADD_FAILURE() << "no minigame " << n; return {};
+    }
+}
+
 void MinigameTest::strikeInto(int face)
 {
     std::vector<int> deal{face};

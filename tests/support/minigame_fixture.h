@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/game_fixture.h"
+#include "tests/support/minigame_places.h"
 
 namespace testsupport {
 
@@ -23,6 +24,12 @@ protected:
     static constexpr platform::Rect kHitPlace{269, 61, 295, 81};
 
     void SetUp() override { start(); }
+
+    // Enters minigame n (1..6) from its practice menu item.
+    void enterPractice(int n);
+    // The stage of minigame n as it waits for its first press (high-low:
+    // with first card `card` drawn).
+    platform::Surface stageOf(int n, int card = 0) const;
 
     // Deals face into slot 1 and strikes at once: the puck flies at full power.
     void strikeInto(int face);
