@@ -6,12 +6,9 @@
 // Every child runs under a time limit: one that hangs is killed and fails.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
@@ -26,21 +23,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/picture_files.h"
 #include "media/soundbank.h"
 #include "platform/platform.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/game_fixture.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr const auto& kPictures = picotam::kPictureNames;
 
@@ -79,100 +73,30 @@ struct ChildRun {
     }
 };
 
-std::string withoutXdgWarning(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string line, kept;
-    while (std::getline(in, line))
-        if (line.find("XDG_RUNTIME_DIR") == std::string::npos)
-            kept += line + "\n";
-    return kept;
-}
-
 // Starts every run at once and waits for them all; a run still going after
 // the limit is killed and counts as hung.
 void runAll(std::vector<ChildRun*> runs, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
-    static const char* const kOverrides[] = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy",
-                                             "PICOTAM_NO_ERROR_BOX=1", "PICOTAM_REPORT_FIRST_PAINT=1",
-                                             "PICOTAM_EXIT_AFTER_FIRST_PAINT=1"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('=')) + "=";
-        bool overridden = key.rfind("PICOTAM_", 0) == 0;
-        for (const char* o : kOverrides)
-            overridden = overridden || std::string(o).rfind(key, 0) == 0;
-        if (!overridden)
-            env.push_back(entry);
+    std::vector<testsupport::ChildOptions> options;
+    for (const ChildRun* run : runs) {
+        testsupport::ChildOptions o;
+        o.cwd = run->cwd;
+        o.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1",
+                 "PICOTAM_REPORT_FIRST_PAINT=1", "PICOTAM_EXIT_AFTER_FIRST_PAINT=1"};
+        o.clearGameSettings = true;
+        o.limit = limit;
+        options.push_back(o);
     }
-    env.insert(env.end(), std::begin(kOverrides), std::end(kOverrides));
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string binary = PICOTAM_BINARY;
-    char* argv[] = {binary.data(), nullptr};
-
-    struct Live {
-        ChildRun* run;
-        pid_t pid;
-        int errFd;
-        Clock::time_point start;
-        std::string raw;
-        bool done = false;
-    };
-    std::vector<Live> live;
-    for (ChildRun* run : runs) {
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, run->cwd.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        ASSERT_EQ(rc, 0) << "cannot start the program: " << std::strerror(rc);
-        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        live.push_back(Live{run, pid, fds[0], Clock::now(), {}});
-    }
-    auto drain = [](Live& l) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(l.errFd, buffer, sizeof buffer)) > 0)
-            l.raw.append(buffer, std::size_t(n));
-    };
-    for (bool anyLeft = true; anyLeft;) {
-        anyLeft = false;
-        for (Live& l : live) {
-            if (l.done)
-                continue;
-            drain(l);
-            int wstatus = 0;
-            rusage usage{};
-            if (::wait4(l.pid, &wstatus, WNOHANG, &usage) == l.pid) {
-                drain(l);
-                ::close(l.errFd);
-                l.done = true;
-                l.run->exited = WIFEXITED(wstatus);
-                l.run->status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-                l.run->killedBy = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-                l.run->err = withoutXdgWarning(l.raw);
-                l.run->peakKb = usage.ru_maxrss;
-                l.run->seconds = std::chrono::duration<double>(Clock::now() - l.start).count();
-                continue;
-            }
-            anyLeft = true;
-            if (Clock::now() - l.start > limit && !l.run->hung) {
-                l.run->hung = true;
-                ::kill(l.pid, SIGKILL);
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<testsupport::ChildResult> results = testsupport::runChildren(PICOTAM_BINARY, options);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const testsupport::ChildResult& r = results[i];
+        runs[i]->hung = r.hung;
+        runs[i]->exited = r.exited;
+        runs[i]->status = r.status;
+        runs[i]->killedBy = r.signal;
+        runs[i]->err = testsupport::withoutXdgWarning(r.err);
+        runs[i]->peakKb = r.peakKb;
+        runs[i]->seconds = std::chrono::duration<double>(r.took).count();
     }
 }
 

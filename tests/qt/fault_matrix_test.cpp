@@ -3,12 +3,7 @@
 // folder of its own holding a copy of the game's files. What the child
 // cannot show (that nothing was read after the broken picture, that every
 // sound still plays) is checked on the headless backend with the same files.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,20 +15,17 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/picture_files.h"
 #include "media/soundbank.h"
 #include "platform/wave.h"
+#include "tests/support/child_process.h"
 #include "tests/support/game_fixture.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 std::string readFile(const fs::path& p)
 {
@@ -87,128 +79,29 @@ struct ChildRun {
     }
 };
 
-std::string withoutXdgWarning(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string line, kept;
-    while (std::getline(in, line))
-        if (line.find("XDG_RUNTIME_DIR") == std::string::npos)
-            kept += line + "\n";
-    return kept;
-}
-
-std::vector<std::string> childEnvironment()
-{
-    static const char* const kOverrides[] = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy",
-                                             "PICOTAM_NO_ERROR_BOX=1"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('='));
-        bool overridden = key.rfind("PICOTAM_", 0) == 0;
-        for (const char* o : kOverrides)
-            overridden = overridden || std::string(o).rfind(key + "=", 0) == 0;
-        if (!overridden)
-            env.push_back(entry);
-    }
-    env.insert(env.end(), std::begin(kOverrides), std::end(kOverrides));
-    return env;
-}
-
-// Whether the process has a handler for sig (its SigCgt mask in /proc).
-bool catches(pid_t pid, int sig)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1u;
-    return false;
-}
-
-// Starts every run at once and waits for them all. A signal is sent once its
-// moment has come and the program has its handler in place: before that no
-// program could answer it (the loader and Qt's start-up take a while on a
-// busy machine).
+// Starts every run at once and waits for them all.
 void runAll(std::vector<ChildRun*> runs)
 {
-    struct Live {
-        ChildRun* run;
-        pid_t pid = -1;
-        int errFd = -1;
-        bool signalled = false;
-        bool done = false;
-        std::string raw;
-    };
-    std::vector<std::string> env = childEnvironment();
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string binary = PICOTAM_BINARY;
-    char* argv[] = {binary.data(), nullptr};
-
-    const auto start = Clock::now();
-    std::vector<Live> live;
-    for (ChildRun* run : runs) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, run->cwd.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0)
-            throw std::runtime_error(std::string("cannot start the program: ") + std::strerror(rc));
-        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        live.push_back(Live{run, pid, fds[0], false, false, {}});
+    std::vector<testsupport::ChildOptions> options;
+    for (const ChildRun* run : runs) {
+        testsupport::ChildOptions o;
+        o.cwd = run->cwd;
+        o.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1"};
+        o.clearGameSettings = true;
+        o.limit = std::chrono::milliseconds(run->limitMs);
+        o.signal = run->signal;
+        o.signalAfter = std::chrono::milliseconds(run->signalAfterMs);
+        options.push_back(o);
     }
-
-    auto drain = [](Live& l) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(l.errFd, buffer, sizeof buffer)) > 0)
-            l.raw.append(buffer, std::size_t(n));
-    };
-    for (;;) {
-        bool anyLeft = false;
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        for (Live& l : live) {
-            if (l.done)
-                continue;
-            drain(l);
-            int wstatus = 0;
-            if (::waitpid(l.pid, &wstatus, WNOHANG) == l.pid) {
-                drain(l);
-                ::close(l.errFd);
-                l.done = true;
-                l.run->exited = WIFEXITED(wstatus);
-                l.run->status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-                l.run->killedBy = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-                l.run->err = withoutXdgWarning(l.raw);
-                continue;
-            }
-            anyLeft = true;
-            if (l.run->signal != 0 && !l.signalled && elapsed >= l.run->signalAfterMs &&
-                catches(l.pid, l.run->signal)) {
-                l.signalled = true;
-                l.run->aliveAtSignal = true;
-                ::kill(l.pid, l.run->signal);
-            }
-            if (elapsed >= l.run->limitMs && !l.run->hung) {
-                l.run->hung = true;
-                ::kill(l.pid, SIGKILL);
-            }
-        }
-        if (!anyLeft)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<testsupport::ChildResult> results = testsupport::runChildren(PICOTAM_BINARY, options);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const testsupport::ChildResult& r = results[i];
+        runs[i]->hung = r.hung;
+        runs[i]->aliveAtSignal = r.signalled;
+        runs[i]->exited = r.exited;
+        runs[i]->status = r.status;
+        runs[i]->killedBy = r.signal;
+        runs[i]->err = testsupport::withoutXdgWarning(r.err);
     }
 }
 

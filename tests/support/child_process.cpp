@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -30,6 +32,7 @@ std::vector<std::string> environmentFor(const ChildOptions& options)
             dropped = dropped || named(entry, name);
         for (const std::string& setting : options.set)
             dropped = dropped || named(entry, setting.substr(0, setting.find('=')));
+        dropped = dropped || (options.clearGameSettings && entry.rfind("PICOTAM_", 0) == 0);
         if (!dropped)
             env.push_back(entry);
     }
@@ -109,50 +112,118 @@ LiveChild::~LiveChild()
 
 void LiveChild::signal(int sig) const { ::kill(pid_, sig); }
 
-ChildResult LiveChild::wait(std::chrono::milliseconds limit)
+std::chrono::milliseconds LiveChild::running() const
 {
-    ChildResult result;
-    const auto until = std::chrono::steady_clock::now() + limit;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+}
+
+void LiveChild::drain()
+{
+    if (errFd_ < 0)
+        return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(errFd_, buffer, sizeof buffer)) > 0)
+        result_.err.append(buffer, std::size_t(n));
+}
+
+bool LiveChild::poll()
+{
+    if (ended_)
+        return true;
+    drain();
     int raw = 0;
     rusage usage{};
-    for (;;) {
-        if (errFd_ >= 0) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(errFd_, buffer, sizeof buffer)) > 0)
-                result.err.append(buffer, std::size_t(n));
-        }
-        const pid_t done = ::wait4(pid_, &raw, WNOHANG, &usage);
-        if (done == pid_)
-            break;
-        if (std::chrono::steady_clock::now() > until) {
-            result.hung = true;
-            ::kill(pid_, SIGKILL);
-            ::wait4(pid_, &raw, 0, &usage);
-            break;
-        }
+    if (::wait4(pid_, &raw, WNOHANG, &usage) != pid_)
+        return false;
+    ended_ = true;
+    drain();
+    result_.took = running();
+    result_.exited = WIFEXITED(raw);
+    result_.status = result_.exited ? WEXITSTATUS(raw) : -1;
+    result_.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    result_.peakKb = usage.ru_maxrss;
+    return true;
+}
+
+void LiveChild::killHung()
+{
+    result_.hung = true;
+    ::kill(pid_, SIGKILL);
+}
+
+ChildResult LiveChild::wait(std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!poll()) {
+        if (std::chrono::steady_clock::now() > until && !result_.hung)
+            killHung();
         pollfd p{errFd_, POLLIN, 0};
         ::poll(&p, errFd_ >= 0 ? 1 : 0, 10);
     }
-    ended_ = true;
-    if (errFd_ >= 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(errFd_, buffer, sizeof buffer)) > 0)
-            result.err.append(buffer, std::size_t(n));
-    }
-    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
-    result.exited = WIFEXITED(raw);
-    result.status = result.exited ? WEXITSTATUS(raw) : -1;
-    result.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
-    result.peakKb = usage.ru_maxrss;
-    return result;
+    return result_;
 }
+
+namespace {
+
+// Whether the process has a handler for sig (its SigCgt mask in /proc).
+bool catches(pid_t pid, int sig)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1u;
+    return false;
+}
+
+}  // namespace
 
 ChildResult runChild(const std::string& program, const ChildOptions& options)
 {
     LiveChild child(program, options);
     return child.wait(options.limit);
+}
+
+std::vector<ChildResult> runChildren(const std::string& program, const std::vector<ChildOptions>& options)
+{
+    std::vector<std::unique_ptr<LiveChild>> children;
+    for (const ChildOptions& o : options)
+        children.push_back(std::make_unique<LiveChild>(program, o));
+    std::vector<ChildResult> results(options.size());
+    std::vector<bool> signalled(options.size(), false);
+    for (bool anyLeft = true; anyLeft;) {
+        anyLeft = false;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            LiveChild& child = *children[i];
+            const ChildOptions& o = options[i];
+            if (child.poll())
+                continue;
+            anyLeft = true;
+            if (o.signal != 0 && !signalled[i] && child.running() >= o.signalAfter && catches(child.pid(), o.signal)) {
+                signalled[i] = true;
+                child.signal(o.signal);
+            }
+            if (child.running() >= o.limit && !child.result().hung)
+                child.killHung();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        results[i] = children[i]->result();
+        results[i].signalled = signalled[i];
+    }
+    return results;
+}
+
+std::string withoutXdgWarning(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.find("XDG_RUNTIME_DIR") == std::string::npos)
+            kept += line + "\n";
+    return kept;
 }
 
 }  // namespace testsupport

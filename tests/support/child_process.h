@@ -18,7 +18,13 @@ struct ChildOptions {
     std::vector<std::string> set;            // "NAME=value", over the test's environment
     std::vector<std::string> unset;          // names taken out of it
     bool closedStderr = false;               // standard error a pipe nobody reads any more
+    bool clearGameSettings = false;          // no PICOTAM_* of the test's environment (those in set go)
     std::chrono::milliseconds limit{30000};  // then the child is killed and counts as hung
+    // Sent once, signalAfter after the start, as soon as the child has a
+    // handler for it: before that no program could answer it (the loader and
+    // Qt's start-up take a while on a busy machine). runChildren only.
+    int signal = 0;
+    std::chrono::milliseconds signalAfter{0};
 };
 
 struct ChildResult {
@@ -29,11 +35,18 @@ struct ChildResult {
     std::string err;  // standard error (empty with closedStderr)
     long peakKb = 0;  // peak resident memory
     std::chrono::milliseconds took{0};
+    bool signalled = false;  // the options' signal reached the child alive
 
     std::string describe() const;
 };
 
 ChildResult runChild(const std::string& program, const ChildOptions& options);
+// Starts every child at once and waits for them all, each within its limit.
+std::vector<ChildResult> runChildren(const std::string& program, const std::vector<ChildOptions>& options);
+
+// text without the lines of Qt's warning that XDG_RUNTIME_DIR is not set,
+// which says nothing about the program.
+std::string withoutXdgWarning(const std::string& text);
 
 // A child that runs while the test goes on; killed (SIGTERM, then SIGKILL)
 // at the end unless it has ended.
@@ -48,12 +61,21 @@ public:
     void signal(int sig) const;
     // Waits up to `limit` for the child to end.
     ChildResult wait(std::chrono::milliseconds limit);
+    // Takes what the child wrote and, once it has ended, its end; true then.
+    bool poll();
+    // Kills the child, which then counts as hung.
+    void killHung();
+    const ChildResult& result() const { return result_; }
+    std::chrono::milliseconds running() const;
 
 private:
+    void drain();
+
     pid_t pid_ = -1;
     int errFd_ = -1;
     bool ended_ = false;
     std::chrono::steady_clock::time_point started_;
+    ChildResult result_;
 };
 
 }  // namespace testsupport
