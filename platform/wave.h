@@ -1,12 +1,11 @@
 // Wave images held in memory, and the one voice that plays them.
 //
-// Plain C++ on top of SDL's wave loader and audio converter; nothing here
-// needs the audio subsystem to be initialised. The real sound player feeds
+// Plain C++: the RIFF wave decoder, the converter to the output's format and
+// the voice need no toolkit and no audio device. The real sound player feeds
 // its audio callback from a Voice; tests drive a Voice directly.
 #pragma once
 
-#include <SDL.h>
-
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,19 +16,53 @@
 
 namespace platform::wave {
 
-// Decoded frames of a wave image, in the image's own format.
+// How samples lie in a buffer: interleaved frames of `channels` samples each,
+// `rate` frames a second. Unsigned samples are silent at half their range
+// (0x80, 0x8000); signed ones at 0; floats run from -1 to 1 at full scale.
+struct Format {
+    enum class Sample : std::uint8_t { U8, S8, U16, S16, S32, F32 };
+
+    Sample sample = Sample::S16;
+    bool bigEndian = false;  // byte order of samples wider than a byte
+    int channels = 0;
+    int rate = 0;
+
+    std::size_t sampleBytes() const;
+    // Bytes of a frame; 0 without channels.
+    std::size_t frameBytes() const;
+    bool isSigned() const { return sample != Sample::U8 && sample != Sample::U16; }
+    bool operator==(const Format&) const = default;
+};
+
+// The byte order of this machine, for formats of native samples.
+inline constexpr bool kNativeBigEndian = std::endian::native == std::endian::big;
+
+// Decoded frames of a wave image: in the image's own format where the voice
+// can mix it as it stands (8-bit unsigned, 16- and 32-bit integers, 32-bit
+// floats), otherwise in the nearest such format.
 struct Pcm {
-    SDL_AudioSpec format{};           // freq, format and channels of bytes
+    Format format;
     std::vector<std::uint8_t> bytes;  // whole frames only
 
-    std::size_t frameSize() const;
+    std::size_t frameSize() const { return format.frameBytes(); }
     std::size_t frames() const { return frameSize() == 0 ? 0 : bytes.size() / frameSize(); }
 };
 
-// Reads the RIFF wave image in image[0, size). Nothing at or past image + size
-// is read. An image whose data chunk is cut short yields the whole frames
-// that are there. Bytes that are no playable wave (all zero above all) give
-// nothing, without any message.
+// Reads the RIFF wave image in image[0, size) (or RIFX, its big-endian
+// sibling, or a wave that starts at "WAVE" without the RIFF header). Nothing
+// at or past image + size is read, and a chunk that claims more than the
+// image holds is cut to what is there, so nothing decoded outgrows a few
+// times the image. An image whose data chunk is cut short yields the whole
+// frames that are there (for ADPCM: the whole blocks, and of the last one
+// what it holds). Bytes that are no playable wave (all zero above all), an
+// encoding of no kind below, more than 8 channels, or a rate outside 4 to
+// 384 kHz give nothing, without any message.
+//
+// Encodings: integer PCM of 1 to 32 bits (8 bits and below unsigned; 24-bit
+// samples also in 4-byte containers), IEEE floats of 32 and 64 bits, A-law,
+// µ-law, IMA ADPCM and Microsoft ADPCM (4 bits), each also inside
+// WAVE_FORMAT_EXTENSIBLE. A-law, µ-law and ADPCM decode to 16 bits, 24-bit
+// PCM to 32, 64-bit floats to 32.
 std::optional<Pcm> parse(const std::uint8_t* image, std::size_t size);
 
 // One voice: at most one sound at a time, played once or looping, already
@@ -46,6 +79,13 @@ std::optional<Pcm> parse(const std::uint8_t* image, std::size_t size);
 // share the playing state and must not run at the same time (the player
 // takes the audio device lock around the first two; the device holds it
 // around its callback, which calls fill).
+//
+// Conversion: samples go through floats; a mono sound goes to every output
+// channel, many channels to one are averaged, and others meet side by side
+// (left to left, right to right, centre to both). The rate changes through a
+// windowed-sinc filter whose cut-off lies below the lower rate's Nyquist
+// frequency, so nothing above it folds back or shows as a mirror image; a
+// sound of n frames becomes round(n * output rate / its rate) frames.
 class Voice {
 public:
     struct Sound {
@@ -53,8 +93,9 @@ public:
         std::vector<std::uint8_t> bytes;  // output format, whole frames
     };
 
-    // output: freq, format and channels of what fill() writes.
-    explicit Voice(const SDL_AudioSpec& output);
+    // output: what fill() writes. An output without channels or rate (or
+    // with more than 8 channels) plays nothing.
+    explicit Voice(const Format& output);
 
     // The sound of image in the output format, or nullptr if it is silent.
     const Sound* prepare(const std::uint8_t* image, std::size_t size);
@@ -81,9 +122,9 @@ public:
     // Something still reaches the output: a sound, or the end of one fading.
     bool sounding() const { return current_ != nullptr || fadeLeft_ > 0; }
     // Frames a sound takes to fade out once it is ended: 5 ms of output, or
-    // none when the output's samples are of no kind the voice can mix.
+    // none for an output that plays nothing.
     std::size_t rampFrames() const { return rampFrames_; }
-    const SDL_AudioSpec& output() const { return output_; }
+    const Format& output() const { return output_; }
 
 private:
     std::vector<std::uint8_t> convert(const Pcm& pcm) const;
@@ -93,7 +134,8 @@ private:
     double sample(const std::uint8_t* at) const;
     void putSample(std::uint8_t* at, double value) const;
 
-    SDL_AudioSpec output_{};
+    Format output_;
+    bool playable_ = false;
     std::uint8_t silence_ = 0;
     std::size_t frameSize_ = 1;
     std::size_t sampleSize_ = 0;

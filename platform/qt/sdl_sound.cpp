@@ -47,7 +47,44 @@ void nameTheSoundForMixers()
         qputenv("PULSE_PROP_media.role", QByteArray(role));
 }
 
+// SDL's sample formats and the voice's, one for one.
+struct SampleName {
+    SDL_AudioFormat sdl;
+    wave::Format::Sample sample;
+    bool bigEndian;
+};
+constexpr SampleName kSampleNames[] = {
+    {AUDIO_U8, wave::Format::Sample::U8, false},      {AUDIO_S8, wave::Format::Sample::S8, false},
+    {AUDIO_U16LSB, wave::Format::Sample::U16, false}, {AUDIO_U16MSB, wave::Format::Sample::U16, true},
+    {AUDIO_S16LSB, wave::Format::Sample::S16, false}, {AUDIO_S16MSB, wave::Format::Sample::S16, true},
+    {AUDIO_S32LSB, wave::Format::Sample::S32, false}, {AUDIO_S32MSB, wave::Format::Sample::S32, true},
+    {AUDIO_F32LSB, wave::Format::Sample::F32, false}, {AUDIO_F32MSB, wave::Format::Sample::F32, true},
+};
+
 }  // namespace
+
+std::optional<wave::Format> voiceFormat(const SDL_AudioSpec& audio)
+{
+    if (audio.channels < 1 || audio.channels > 8 || audio.freq <= 0)
+        return std::nullopt;
+    for (const SampleName& name : kSampleNames) {
+        if (name.sdl == audio.format)
+            return wave::Format{name.sample, name.bigEndian, audio.channels, audio.freq};
+    }
+    return std::nullopt;
+}
+
+SDL_AudioSpec sdlAudio(const wave::Format& format)
+{
+    SDL_AudioSpec audio{};
+    for (const SampleName& name : kSampleNames) {
+        if (name.sample == format.sample && (name.bigEndian == format.bigEndian || format.sampleBytes() == 1))
+            audio.format = name.sdl;
+    }
+    audio.channels = Uint8(std::clamp(format.channels, 0, 255));
+    audio.freq = format.rate;
+    return audio;
+}
 
 // The device and what its worker and the game share. The worker holds it
 // too, so it outlives a player that gave up waiting.
@@ -59,6 +96,7 @@ struct SdlSoundPlayer::Device {
     State state = State::Opening;
     bool workerDone = false;
     SDL_AudioDeviceID id = 0;
+    int periodFrames = 0;  // frames the device pulls at a time
     std::unique_ptr<wave::Voice> voice;
 };
 
@@ -129,18 +167,24 @@ void SdlSoundPlayer::openOn(const std::shared_ptr<Device>& device)
         settle(State::Failed);
         return;
     }
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
+    SDL_AudioSpec want = sdlAudio(wave::Format{wave::Format::Sample::S16, wave::kNativeBigEndian, 2, 44100});
     want.samples = kDeviceFrames;
     want.callback = &SdlSoundPlayer::feed;
     want.userdata = device.get();
     SDL_AudioSpec have{};
     // The device's own rate saves SDL a second resampling; format and
     // channels stay ours (SDL converts if the device differs).
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (id == 0) {
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    std::optional<wave::Format> format = id != 0 ? voiceFormat(have) : std::nullopt;
+    if (id != 0 && !format) {
+        // Something the voice cannot write: SDL converts from ours instead.
+        SDL_CloseAudioDevice(id);
+        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        format = id != 0 ? voiceFormat(have) : std::nullopt;
+    }
+    if (id == 0 || !format) {
+        if (id != 0)
+            SDL_CloseAudioDevice(id);
         SDL_ClearError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         settle(State::Failed);
@@ -148,7 +192,8 @@ void SdlSoundPlayer::openOn(const std::shared_ptr<Device>& device)
     }
     // The voice is in place before the device runs and before the game may
     // use it.
-    device->voice = std::make_unique<wave::Voice>(have);
+    device->voice = std::make_unique<wave::Voice>(*format);
+    device->periodFrames = have.samples;
     device->id = id;
     SDL_PauseAudioDevice(id, 0);
     if (!settle(State::Open)) {  // the game ended meanwhile
@@ -245,9 +290,9 @@ void SdlSoundPlayer::shutdown()
         bool sounding = voice.sounding();
         SDL_UnlockAudioDevice(id);
         if (sounding && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
-            const SDL_AudioSpec& out = voice.output();
-            const auto frames = 2 * std::max<int>(out.samples, kDeviceFrames) + 2 * int(voice.rampFrames());
-            const auto limit = std::chrono::milliseconds(std::min(100, 10 + frames * 1000 / std::max(out.freq, 1)));
+            const int rate = voice.output().rate;
+            const auto frames = 2 * std::max<int>(device_->periodFrames, kDeviceFrames) + 2 * int(voice.rampFrames());
+            const auto limit = std::chrono::milliseconds(std::min(100, 10 + frames * 1000 / std::max(rate, 1)));
             const auto until = std::chrono::steady_clock::now() + limit;
             while (sounding && std::chrono::steady_clock::now() < until) {
                 SDL_Delay(1);

@@ -7,11 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/platform.h"
 #include "platform/wave.h"
 
 namespace platform::qt {
+
+// The voice's format of an SDL_AudioSpec (sample format, channels, rate),
+// or nothing if the voice cannot write it: a sample format SDL has and the
+// voice lacks, no channels or more than 8, no rate.
+std::optional<wave::Format> voiceFormat(const SDL_AudioSpec& audio);
+// The SDL_AudioSpec of a format (sample format, channels, rate; the rest
+// zero).
+SDL_AudioSpec sdlAudio(const wave::Format& format);
 
 // Opens the audio device on a worker thread of its own, from open() or the
 // first request on: a sound server that takes its time, or accepts the

@@ -17,14 +17,9 @@
 
 namespace {
 
-SDL_AudioSpec deviceFormat()
+platform::wave::Format deviceFormat()
 {
-    SDL_AudioSpec format{};
-    format.freq = 44100;
-    format.format = AUDIO_S16SYS;
-    format.channels = 2;
-    format.samples = 512;
-    return format;
+    return {platform::wave::Format::Sample::S16, platform::wave::kNativeBigEndian, 2, 44100};
 }
 
 void pull(platform::wave::Voice& voice, int buffers)

@@ -187,27 +187,42 @@ TEST(BmpRuns, PixelsTheStreamLeavesUnsetAreIndexZero)
 // ------------------------------------------------------------------ sounds
 
 // Output of the real player: 44.1 kHz, 16-bit stereo.
-SDL_AudioSpec deviceFormat()
+platform::wave::Format deviceFormat()
 {
-    SDL_AudioSpec format{};
-    format.freq = 44100;
-    format.format = AUDIO_S16SYS;
-    format.channels = 2;
-    format.samples = 512;
-    return format;
+    return {platform::wave::Format::Sample::S16, platform::wave::kNativeBigEndian, 2, 44100};
 }
 
-// Bytes of the first data chunk that lie inside the first cap bytes, or 0.
-std::size_t dataBytesWithin(const std::vector<std::uint8_t>& b, std::size_t cap)
+// What of a wave file's samples lies inside its first cap bytes, its
+// fields read in the file's byte order (big-endian for RIFX).
+struct Samples {
+    std::size_t dataBytes = 0;   // of the first data chunk
+    std::size_t blockAlign = 0;  // bytes of a frame, or of an ADPCM block; 0 without a fmt chunk
+};
+
+Samples samplesWithin(const std::vector<std::uint8_t>& b, std::size_t cap)
 {
+    const bool big = b.size() >= 4 && std::memcmp(b.data(), "RIFX", 4) == 0;
+    auto field = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::size_t k = at + std::size_t(big ? i : bytes - 1 - i);
+            v = v << 8 | (k < b.size() ? b[k] : 0u);
+        }
+        return v;
+    };
+    Samples s;
     const std::size_t end = std::min(b.size(), cap);
     for (std::size_t at = 12; at + 8 <= end;) {
-        const std::uint32_t size = le(b, at + 4, 4);
-        if (std::memcmp(b.data() + at, "data", 4) == 0)
-            return std::min<std::size_t>(size, end - (at + 8));
+        const std::uint32_t size = field(at + 4, 4);
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && at + 22 <= end)
+            s.blockAlign = field(at + 20, 2);
+        if (std::memcmp(b.data() + at, "data", 4) == 0) {
+            s.dataBytes = std::min<std::size_t>(size, end - (at + 8));
+            break;
+        }
         at += 8 + std::size_t(size) + (size & 1u);
     }
-    return 0;
+    return s;
 }
 
 class WavCorpus : public ::testing::TestWithParam<CorpusFile> { };
@@ -230,10 +245,18 @@ TEST_P(WavCorpus, PlaysFromEveryRegionOfTheBankWithoutReadingPastIt)
         std::vector<std::uint8_t> out(4096);
 
         voice.playOnce(region.data(), r.cap);
+        const Samples samples = samplesWithin(bytes, r.cap);
         if (file.group == "pcm") {
-            const bool hasFrames = dataBytesWithin(bytes, r.cap) > 0;
+            const bool hasFrames = samples.dataBytes > 0;
             EXPECT_EQ(sound != nullptr, hasFrames);
             EXPECT_EQ(voice.playing(), hasFrames);
+        }
+        // Every well-formed or merely odd wave of a kind the game decodes
+        // (all of those in the collection) plays from a region that holds a
+        // whole frame or block of it.
+        if ((file.group == "pcm" || file.group == "other" || file.group == "odd") && samples.blockAlign > 0 &&
+            samples.dataBytes >= samples.blockAlign) {
+            EXPECT_NE(sound, nullptr) << "silent, with " << samples.dataBytes << " bytes of samples";
         }
         if (sound == nullptr) {
             EXPECT_FALSE(voice.playing());

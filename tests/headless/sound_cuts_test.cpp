@@ -42,14 +42,9 @@ constexpr int kPeriod = 512;                 // frames the device pulls at a tim
 constexpr double kLimit = 1.0 / 128;         // one level of the 8-bit files
 constexpr double kSameSample = 2.0 / 32768;  // S16 rounding
 
-SDL_AudioSpec deviceFormat()
+platform::wave::Format deviceFormat()
 {
-    SDL_AudioSpec format{};
-    format.freq = 44100;
-    format.format = AUDIO_S16SYS;
-    format.channels = 2;
-    format.samples = kPeriod;
-    return format;
+    return {platform::wave::Format::Sample::S16, platform::wave::kNativeBigEndian, 2, 44100};
 }
 
 // The sound bank as the game reads it: each file cut at its cap, zeros after.
@@ -78,9 +73,9 @@ struct Ear {
 
     void pull(int periods)
     {
-        std::vector<Sint16> buffer(std::size_t(kPeriod) * 2);
+        std::vector<std::int16_t> buffer(std::size_t(kPeriod) * 2);
         for (int i = 0; i < periods; ++i) {
-            voice.fill(reinterpret_cast<Uint8*>(buffer.data()), int(buffer.size() * sizeof(Sint16)));
+            voice.fill(reinterpret_cast<std::uint8_t*>(buffer.data()), int(buffer.size() * sizeof(std::int16_t)));
             for (std::size_t j = 0; j < buffer.size(); j += 2)
                 heard.push_back(buffer[j] / 32768.0);
         }

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "platform/wave.h"
@@ -17,16 +20,15 @@ namespace {
 
 // ------------------------------------------------------------ wave images
 
+using platform::wave::Format;
+using Sample = Format::Sample;
 using testsupport::waveFile;
 constexpr std::size_t kHeader = testsupport::kWaveHeader;
+constexpr bool kBig = platform::wave::kNativeBigEndian;
 
-SDL_AudioSpec deviceFormat(SDL_AudioFormat sampleFormat, int channels, int rate)
+Format deviceFormat(Sample sample, int channels, int rate, bool bigEndian = kBig)
 {
-    SDL_AudioSpec format{};
-    format.format = sampleFormat;
-    format.channels = Uint8(channels);
-    format.freq = rate;
-    return format;
+    return Format{sample, bigEndian, channels, rate};
 }
 
 // A region of exactly `size` bytes holding the start of image, zero after it.
@@ -117,7 +119,7 @@ protected:
         }
     }
 
-    platform::wave::Voice voice{deviceFormat(AUDIO_U8, 1, 11025)};
+    platform::wave::Voice voice{deviceFormat(Sample::U8, 1, 11025)};
     std::vector<std::uint8_t> a = waveFile(8, 1, 11025, 100, [](std::size_t i) { return std::uint8_t(i + 1); });
     std::vector<std::uint8_t> b = waveFile(8, 1, 11025, 150, [](std::size_t i) { return std::uint8_t(200 - i); });
 };
@@ -195,16 +197,42 @@ TEST_F(VoiceTest, LoopWithoutFramesIsSilentAndReturns)
     EXPECT_FALSE(voice.playing());
 }
 
+// One sample of format at `at` in full scale, read without the voice's code.
+float heardSample(const std::uint8_t* at, const Format& format)
+{
+    const std::size_t bytes = format.sampleBytes();
+    std::uint32_t raw = 0;
+    for (std::size_t b = 0; b < bytes; ++b)
+        raw |= std::uint32_t(at[b]) << (8 * (format.bigEndian ? bytes - 1 - b : b));
+    switch (format.sample) {
+    case Sample::U8: return float(int(raw) - 128) / 128;
+    case Sample::S8: return float(std::int8_t(raw)) / 128;
+    case Sample::U16: return float(int(raw) - 32768) / 32768;
+    case Sample::S16: return float(std::int16_t(raw)) / 32768;
+    case Sample::S32: return float(double(std::int32_t(raw)) / 2147483648.0);
+    case Sample::F32: {
+        float f;
+        std::memcpy(&f, &raw, sizeof f);
+        return f;
+    }
+    }
+    return NAN;
+}
+
 TEST(Voice, FadesOutInEveryOutputFormat)
 {
     // A loop held at +0.5 (0xc0), stopped: each output format, read back
-    // through SDL's converter, falls from +0.5 to silence without turning back.
+    // sample by sample, falls from +0.5 to silence without turning back.
     const auto image = waveFile(8, 1, 11025, 400, [](std::size_t) { return std::uint8_t(0xc0); });
-    for (const SDL_AudioFormat format : {AUDIO_U8, AUDIO_S8, AUDIO_U16LSB, AUDIO_S16LSB, AUDIO_S16MSB, AUDIO_S32LSB,
-                                         AUDIO_S32MSB, AUDIO_F32LSB, AUDIO_F32MSB}) {
-        SCOPED_TRACE(format);
-        platform::wave::Voice voice(deviceFormat(format, 2, 11025));
-        const int frame = SDL_AUDIO_BITSIZE(format) / 8 * 2;
+    const Format formats[] = {
+        {Sample::U8, false, 2, 11025},  {Sample::S8, false, 2, 11025},  {Sample::U16, false, 2, 11025},
+        {Sample::S16, false, 2, 11025}, {Sample::S16, true, 2, 11025},  {Sample::S32, false, 2, 11025},
+        {Sample::S32, true, 2, 11025},  {Sample::F32, false, 2, 11025}, {Sample::F32, true, 2, 11025},
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(std::to_string(int(format.sample)) + (format.bigEndian ? " big-endian" : " little-endian"));
+        platform::wave::Voice voice(format);
+        const int frame = int(format.frameBytes());
         const int ramp = int(voice.rampFrames());
         ASSERT_GT(ramp, 0);
         std::vector<std::uint8_t> out(std::size_t(frame) * 200);
@@ -213,15 +241,9 @@ TEST(Voice, FadesOutInEveryOutputFormat)
         voice.stop(image.data());
         voice.fill(out.data() + frame * 100, frame * 100);
 
-        SDL_AudioCVT cvt;
-        ASSERT_GE(SDL_BuildAudioCVT(&cvt, format, 2, 11025, AUDIO_F32SYS, 2, 11025), 0);
-        std::vector<std::uint8_t> work(out.size() * std::size_t(cvt.len_mult));
-        std::memcpy(work.data(), out.data(), out.size());
-        cvt.buf = work.data();
-        cvt.len = int(out.size());
-        ASSERT_EQ(SDL_ConvertAudio(&cvt), 0);
-        std::vector<float> heard(std::size_t(cvt.len_cvt) / sizeof(float));
-        std::memcpy(heard.data(), work.data(), heard.size() * sizeof(float));
+        std::vector<float> heard(200 * 2);
+        for (std::size_t i = 0; i < heard.size(); ++i)
+            heard[i] = heardSample(out.data() + i * format.sampleBytes(), format);
 
         const float level = 0.5f, grain = 1.0f / 64;  // 8-bit steps, U16's off-centre silence
         EXPECT_NEAR(heard[2 * 99], level, grain);
@@ -246,16 +268,223 @@ TEST(Voice, ConvertsOnceToTheOutputFormat)
 {
     // 8-bit mono at 11025 Hz played on 16-bit stereo at 22050 Hz: twice the
     // frames, four bytes each.
-    platform::wave::Voice voice(deviceFormat(AUDIO_S16SYS, 2, 22050));
+    platform::wave::Voice voice(deviceFormat(Sample::S16, 2, 22050));
     const auto image = waveFile(8, 1, 11025, 500, [](std::size_t) { return std::uint8_t(0xc0); });
     const auto* sound = voice.prepare(image.data(), image.size());
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->bytes.size(), 500u * 2 * 4);
-    std::vector<Sint16> mid(8);
+    std::vector<std::int16_t> mid(8);
     std::memcpy(mid.data(), sound->bytes.data() + 1000, 16);
-    for (Sint16 s : mid)
+    for (std::int16_t s : mid)
         EXPECT_NEAR(s, 0x4000, 0x400);                            // (0xc0 - 0x80) << 8
     EXPECT_EQ(voice.prepare(image.data(), image.size()), sound);  // kept, not decoded again
+}
+
+// ------------------------------------------------------ decoding, converting
+
+using testsupport::encodedWaveFile;
+using testsupport::extensibleTail;
+using testsupport::WaveFormat;
+
+// Each value's lowest `bytes` bytes, lowest first.
+template <typename T>
+std::vector<std::uint8_t> littleEndian(const std::vector<T>& values, std::size_t bytes = sizeof(T))
+{
+    std::vector<std::uint8_t> v;
+    for (T x : values) {
+        std::uint64_t raw = 0;
+        std::memcpy(&raw, &x, sizeof x);
+        for (std::size_t b = 0; b < bytes; ++b)
+            v.push_back(std::uint8_t(raw >> (8 * b)));
+    }
+    return v;
+}
+
+// What a voice of 32-bit floats at the sound's own rate and channels makes
+// of image: the decoded samples themselves.
+std::vector<float> heardAsFloats(const std::vector<std::uint8_t>& image, int channels, int rate)
+{
+    platform::wave::Voice voice(deviceFormat(Sample::F32, channels, rate));
+    const auto* sound = voice.prepare(image.data(), image.size());
+    if (sound == nullptr)
+        return {};
+    std::vector<float> out(sound->bytes.size() / sizeof(float));
+    std::memcpy(out.data(), sound->bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
+TEST(WaveDecode, EveryEncodingGivesItsSamples)
+{
+    const float s16 = 1.0f / 32768;
+    // IMA ADPCM, one block a channel of one 4-byte word: codes 7 7 7 15 0 8 4 2
+    // from 0 (left) and 1000 (right) at the first step, worked out by hand.
+    const std::vector<std::uint8_t> ima = {0x00, 0x00, 0,    0,    0xe8, 0x03, 0, 0,  // headers
+                                           0x77, 0xf7, 0x80, 0x24,                    // left
+                                           0x77, 0xf7, 0x80, 0x24};                   // right
+    const std::vector<float> imaLeft = {0, 11, 41, 104, -32, -13, -30, 116, 213};
+    std::vector<float> imaStereo;
+    for (float v : imaLeft) {
+        imaStereo.push_back(v * s16);
+        imaStereo.push_back((v + 1000) * s16);
+    }
+    // Microsoft ADPCM: predictor 1 (2 s1 - s2), step 16, s1 100, s2 50, then
+    // codes 1 7 -1 -8, the step after each 16, 38, 34 (worked out by hand).
+    std::vector<std::uint8_t> msFormat = {32, 0, 6, 0, 7, 0};
+    for (int c : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232})
+        testsupport::put16(msFormat, unsigned(c) & 0xffffu);
+    const std::vector<std::uint8_t> ms = {1, 16, 0, 100, 0, 50, 0, 0x17, 0xf8};
+
+    struct Case {
+        const char* what;
+        WaveFormat format;
+        std::vector<std::uint8_t> data;
+        std::vector<float> expected;  // interleaved
+        bool riffHeader = true;       // false: the file starts at "WAVE"
+    } cases[] = {
+        {"8-bit PCM", {1, 1, 11025, 1, 8}, {0x00, 0x80, 0xff, 0x40}, {-1, 0, 127 / 128.0f, -0.5f}},
+        {"16-bit PCM, stereo",
+         {1, 2, 22050, 4, 16},
+         littleEndian<std::int16_t>({-32768, 32767, 16384, -8192}),
+         {-1, 32767 * s16, 0.5f, -0.25f}},
+        {"24-bit PCM",
+         {1, 1, 44100, 3, 24},
+         littleEndian<std::int32_t>({-8388608, 8388607, 4194304, -1}, 3),
+         {-1, 8388607 / 8388608.0f, 0.5f, -1 / 8388608.0f}},
+        {"24-bit PCM in the low bytes of 4", {1, 2, 48000, 8, 24}, {0, 0, 0x80, 0xff, 0, 0, 0x40, 0}, {-1, 0.5f}},
+        {"32-bit PCM",
+         {1, 1, 48000, 4, 32},
+         littleEndian<std::int32_t>({INT32_MIN, 0x40000000, -0x20000000}),
+         {-1, 0.5f, -0.25f}},
+        {"32-bit float", {3, 1, 44100, 4, 32, {0, 0}}, littleEndian<float>({-1, 0.5f, 0.25f, 0}), {-1, 0.5f, 0.25f, 0}},
+        {"64-bit float", {3, 1, 44100, 8, 64}, littleEndian<double>({-1, 0.5, -0.125}), {-1, 0.5f, -0.125f}},
+        {"A-law", {6, 1, 8000, 1, 8}, {0xd5, 0x55, 0xaa, 0x2a}, {8 * s16, -8 * s16, 32256 * s16, -32256 * s16}},
+        {"µ-law", {7, 1, 8000, 1, 8, {0, 0}}, {0xff, 0x80, 0x00, 0xcf}, {0, 32124 * s16, -32124 * s16, 924 * s16}},
+        {"IMA ADPCM, stereo", {0x11, 2, 22050, 16, 4, {2, 0, 9, 0}}, ima, imaStereo},
+        {"IMA ADPCM cut inside a word",
+         {0x11, 2, 22050, 16, 4, {2, 0, 9, 0}},
+         {ima.begin(), ima.end() - 1},
+         {0, 1000 * s16}},
+        {"Microsoft ADPCM",
+         {2, 1, 22050, 9, 4, msFormat},
+         ms,
+         {50 * s16, 100 * s16, 166 * s16, 344 * s16, 484 * s16, 352 * s16}},
+        {"extensible 16-bit PCM",
+         {0xfffe, 1, 11025, 2, 16, extensibleTail(1, 16, 4)},
+         littleEndian<std::int16_t>({-32768, 16384}),
+         {-1, 0.5f}},
+        {"extensible float",
+         {0xfffe, 1, 11025, 4, 32, extensibleTail(3, 32, 4)},
+         littleEndian<float>({0.5f, -0.75f}),
+         {0.5f, -0.75f}},
+        {"RIFX 16-bit", {1, 1, 11025, 2, 16, {}, true}, {0x80, 0x00, 0x40, 0x00, 0x00, 0x01}, {-1, 0.5f, s16}},
+        {"no RIFF header", {1, 1, 11025, 1, 8}, {0x00, 0x80, 0xc0}, {-1, 0, 0.5f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> file = encodedWaveFile(c.format, c.data);
+        if (!c.riffHeader)
+            file.erase(file.begin(), file.begin() + 8);
+        const std::vector<float> heard = heardAsFloats(file, c.format.channels, c.format.rate);
+        ASSERT_EQ(heard.size(), c.expected.size());
+        for (std::size_t i = 0; i < heard.size(); ++i)
+            EXPECT_NEAR(heard[i], c.expected[i], 1e-6) << "sample " << i;
+    }
+}
+
+TEST(WaveDecode, EncodingsOfNoKnownKindAreSilence)
+{
+    const std::vector<std::uint8_t> data(64, 0x5a);
+    for (const WaveFormat& f : std::initializer_list<WaveFormat>{
+             {0x55, 1, 11025, 1, 8},                                  // MPEG layer 3
+             {1, 9, 11025, 9, 8},                                     // nine channels
+             {1, 1, 3999, 1, 8},                                      // too slow a rate
+             {0xfffe, 1, 11025, 2, 16, extensibleTail(0x55, 16, 4)},  // an unknown subformat
+             {0x11, 1, 11025, 64, 3},                                 // 3-bit IMA ADPCM
+         }) {
+        SCOPED_TRACE(f.tag);
+        const auto file = encodedWaveFile(f, data);
+        EXPECT_FALSE(platform::wave::parse(file.data(), file.size()));
+    }
+}
+
+// 16-bit mono samples of a sine at amplitude 0.5.
+std::vector<std::uint8_t> toneFile(double hz, int rate, std::size_t frames)
+{
+    std::vector<std::uint8_t> data;
+    for (std::size_t i = 0; i < frames; ++i)
+        testsupport::put16(data, unsigned(std::lround(16384 * std::sin(2 * std::numbers::pi * hz * double(i) / rate))) &
+                                     0xffffu);
+    return encodedWaveFile({1, 1, rate, 2, 16}, data);
+}
+
+// Root mean square of what a voice at `rate` makes of the tone, less the
+// tone itself (`expect`) or less nothing, away from the ends.
+double residue(const std::vector<float>& heard, double hz, int rate, bool expect)
+{
+    double sum = 0;
+    const std::size_t edge = 400;
+    for (std::size_t n = edge; n + edge < heard.size(); ++n) {
+        const double ideal = expect ? 0.5 * std::sin(2 * std::numbers::pi * hz * double(n) / rate) : 0;
+        sum += (heard[n] - ideal) * (heard[n] - ideal);
+    }
+    return std::sqrt(sum / double(heard.size() - 2 * edge));
+}
+
+TEST(Resampling, TonesStayTrueAndLeaveNoMirrorImages)
+{
+    // The game's sounds go from 11025 Hz to the device's 44100 Hz. A tone
+    // well below the lower Nyquist frequency comes out as the same tone,
+    // within 1% of its amplitude: no loss of level, no mirror images above
+    // 5.5 kHz (linear interpolation leaves a third of a 4 kHz tone wrong).
+    // One above the output's Nyquist frequency is filtered away, not folded
+    // back into the band: 40 dB down at least.
+    struct Case {
+        double hz;
+        int from, to;
+        bool kept;
+    } cases[] = {
+        {440, 11025, 44100, true},    {4000, 11025, 44100, true},  {1000, 48000, 44100, true},
+        {23000, 48000, 44100, false}, {7000, 44100, 11025, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hz) + " Hz from " + std::to_string(c.from) + " to " + std::to_string(c.to));
+        const std::size_t frames = std::size_t(c.from) * 2 / 5;
+        platform::wave::Voice voice(deviceFormat(Sample::F32, 1, c.to));
+        const std::vector<std::uint8_t> file = toneFile(c.hz, c.from, frames);
+        const auto* sound = voice.prepare(file.data(), file.size());
+        ASSERT_NE(sound, nullptr);
+        std::vector<float> heard(sound->bytes.size() / sizeof(float));
+        std::memcpy(heard.data(), sound->bytes.data(), heard.size() * sizeof(float));
+        EXPECT_EQ(heard.size(), std::size_t(c.to) * 2 / 5);
+        EXPECT_LT(residue(heard, c.hz, c.to, c.kept), 0.005);
+    }
+}
+
+TEST(Voice, ChannelsMeetSideBySide)
+{
+    // Constant frames of 32-bit floats, converted to other channel counts.
+    struct Case {
+        std::vector<float> frame;
+        std::vector<float> expected;
+    } cases[] = {
+        {{0.5f}, {0.5f, 0.5f}},                                               // mono everywhere
+        {{0.5f}, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},                       //
+        {{0.5f, -0.25f}, {0.125f}},                                           // averaged into one
+        {{0.5f, -0.25f}, {0.5f, -0.25f, 0.125f, 0, 0.5f, -0.25f}},            // stereo to 5.1: centre between
+        {{0.5f, -0.25f, 0.25f, 0.75f, 0.25f, 0.25f}, {1 / 3.0f, 0.25f / 3}},  // 5.1 to stereo: no LFE
+    };
+    for (const Case& c : cases) {
+        const int from = int(c.frame.size()), to = int(c.expected.size());
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + " channels");
+        std::vector<float> samples;
+        for (int i = 0; i < 10; ++i)
+            samples.insert(samples.end(), c.frame.begin(), c.frame.end());
+        const auto image = encodedWaveFile({3, from, 11025, unsigned(4 * from), 32}, littleEndian(samples));
+        const std::vector<float> heard = heardAsFloats(image, to, 11025);
+        ASSERT_EQ(heard.size(), 10 * c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(heard[5 * c.expected.size() + i], c.expected[i], 1e-6) << "channel " << i;
+    }
 }
 
 }  // namespace

@@ -321,10 +321,8 @@ TEST_P(SoundFaults, OtherSoundsIntactAndEverySoundPlays)
 {
     const std::size_t broken = std::size_t(GetParam());
     const auto& regions = picotam::kSoundRegions;
-    SDL_AudioSpec output{};
-    output.freq = 44100;
-    output.format = AUDIO_S16SYS;
-    output.channels = 2;
+    const platform::wave::Format output{platform::wave::Format::Sample::S16, platform::wave::kNativeBigEndian, 2,
+                                        44100};
     for (const SoundFault& fault : soundFaults()) {
         SCOPED_TRACE(std::string(regions[broken].file) + ", " + fault.name);
         testsupport::GameFolder folder;
