@@ -359,10 +359,12 @@ void Surface::loadFromFile(const std::string& name)
     if (file.size() > kMaxPictureFileBytes)
         throw FileError(invalidBitmapMessage());
     // One read of the whole file (byte by byte with a growing buffer made
-    // start-up slow), into memory that is not cleared first.
+    // start-up slow), into memory that is not cleared first (new[], as
+    // make_unique_for_overwrite would: the browser build's C++ library has
+    // no make_unique_for_overwrite).
     std::unique_ptr<std::uint8_t[]> bytes;
     try {
-        bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(file.size()));
+        bytes.reset(new std::uint8_t[std::size_t(file.size())]);
     } catch (const std::bad_alloc&) {
         throw FileError(invalidBitmapMessage());
     }

@@ -2,10 +2,11 @@
 // its event pump and clock, the main window with its buttons, menu and
 // timers, a one-voice sound player and a random source.
 //
-// Two backends implement them: the real one (platform/qt: Qt widgets and SDL
-// audio) and the headless one (platform/headless: virtual clock, scripted
-// input, recorded output) that the tests drive. Game code sees only this file
-// and surface.h.
+// Three backends implement them: the real one (platform/qt: Qt widgets and
+// SDL audio), the headless one (platform/headless: virtual clock, scripted
+// input, recorded output) that the tests drive, and the browser one
+// (platform/web: a web page, built with Emscripten). Game code sees only this
+// file and surface.h.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,78 @@
+// The page around the game (shell/page.js) as the browser backend sees it:
+// every call into JavaScript goes through here. Pictures cross as RGBA
+// bytes; captions as UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::web::page {
+
+// -------------------------------------------------------------- the window
+
+void setCaption(const std::string& caption);
+void setIcon(const std::uint8_t* rgba, int width, int height);
+void setClientSize(int width, int height);
+void setEnabled(bool on);
+void setHandCursor();
+// Draws width x height RGBA pixels onto the board canvas at (0, 0).
+void present(const std::uint8_t* rgba, int width, int height);
+void showWindow();
+void hideWindow();
+
+// The glyph's see-through pixels have alpha 0. Returns nothing: buttons are
+// numbered in the order they are added, from 0.
+void addButton(int left, int top, int width, int height, const std::uint8_t* glyph, int glyphWidth, int glyphHeight);
+void setButton(int index, bool visible, bool enabled, int top);
+
+// Menu items are numbered in the order they are added, from 0; parent -1
+// adds an item of the menu bar.
+void addMenuItem(int parent, const std::string& caption);
+void setMenuItemEnabled(int index, bool on);
+
+// Shows the picture centred and returns once the browser has painted it.
+void showSplash(const std::uint8_t* rgba, int width, int height);
+void releaseSplash();
+
+// Opens the error box; errorOpen() holds until the player closes it.
+void openError(const std::string& caption, const std::string& text);
+bool errorOpen();
+
+// The program has ended: the page says so.
+void ended();
+
+// -------------------------------------------------------------- the player
+
+enum class EventKind : int { None = 0, Press = 1, Click = 2, Command = 3, Paint = 4, ErrorClosed = 5 };
+
+// Press: a, b = board pixel, c = 0 left, 1 middle, 2 right. Click: a =
+// button. Command: a = menu item.
+struct Event {
+    EventKind kind = EventKind::None;
+    int a = 0;
+    int b = 0;
+    int c = 0;
+};
+
+// The oldest event the page has queued, if any.
+bool takeEvent(Event& event);
+// Whether the page has queued anything.
+bool eventsPending();
+
+// Rests in the browser's event loop until ms have passed (a negative ms:
+// for as long as it takes) or the page queues an event. Other JavaScript
+// (input, painting, sound) runs meanwhile.
+void rest(double ms);
+
+// Milliseconds of a monotonic clock.
+double clock();
+
+// ------------------------------------------------------------------- sound
+
+// Opens the page's audio output: its sample rate, or 0 without one. The
+// page then asks for mono float samples through picotam_fill_audio.
+int openAudio();
+// Lets the sound under way play out for ms, then closes the output.
+void closeAudio(double ms);
+
+}  // namespace platform::web::page

@@ -1,0 +1,460 @@
+#include "platform/web/web_application.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/scoped_flag.h"
+
+namespace platform::web {
+
+namespace {
+
+// The longest the program runs without letting the browser draw and take
+// input: a game that keeps working without waiting still shows its frames.
+constexpr double kLongestRun = 50;
+
+// How long the page lets the last sound fade before it closes its output:
+// the voice's ramp and a buffer or two of the output.
+constexpr double kFadeOutMs = 150;
+
+// The player the page's audio callback reads from.
+WebSoundPlayer* audioSource = nullptr;
+
+// Surface pixels (0x00RRGGBB) as opaque RGBA bytes.
+void toRgba(const Pixel* from, std::size_t count, std::uint8_t* to)
+{
+    for (std::size_t i = 0; i < count; ++i, to += 4) {
+        const Pixel p = from[i];
+        to[0] = std::uint8_t(p >> 16);
+        to[1] = std::uint8_t(p >> 8);
+        to[2] = std::uint8_t(p);
+        to[3] = 0xff;
+    }
+}
+
+std::vector<std::uint8_t> toRgba(const Surface& picture)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(picture.width()) * std::size_t(picture.height()) * 4);
+    toRgba(picture.pixels().data(), picture.pixels().size(), rgba.data());
+    return rgba;
+}
+
+}  // namespace
+
+}  // namespace platform::web
+
+// Called by the page's audio callback: the next mono samples, or nothing
+// once the program has let go of its sound.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* picotam_fill_audio(int frames)
+{
+    using platform::web::audioSource;
+    return audioSource != nullptr && frames > 0 ? audioSource->fill(frames) : nullptr;
+}
+
+namespace platform::web {
+
+// ------------------------------------------------------------------ timers
+
+void WebTimer::setEnabled(bool on)
+{
+    if (on == enabled_)
+        return;  // a running timer keeps its schedule
+    enabled_ = on;
+    if (on)
+        due_ = app_.now() + interval_;
+}
+
+// ----------------------------------------------------------------- buttons
+
+void WebButton::setVisible(bool on)
+{
+    visible_ = on;
+    update();
+}
+
+void WebButton::setEnabled(bool on)
+{
+    enabled_ = on;
+    update();
+}
+
+void WebButton::setTop(int top)
+{
+    top_ = top;
+    update();
+}
+
+void WebButton::update() const { page::setButton(index_, visible_, enabled_, top_); }
+
+// -------------------------------------------------------------- menu items
+
+void WebMenuItem::setEnabled(bool on)
+{
+    enabled_ = on;
+    page::setMenuItemEnabled(index_, on);
+}
+
+bool WebMenuItem::chainEnabled() const
+{
+    for (const WebMenuItem* item = this; item != nullptr; item = item->parent_) {
+        if (!item->enabled_)
+            return false;
+    }
+    return true;
+}
+
+// -------------------------------------------------------------------- form
+
+WebForm::WebForm(WebApplication& app) : app_(app) { setClientSize(320, 360); }
+
+void WebForm::setCaption(const std::string& caption) { page::setCaption(caption); }
+
+void WebForm::setIcon(const Surface& icon)
+{
+    const std::vector<std::uint8_t> rgba = toRgba(icon);
+    page::setIcon(rgba.data(), icon.width(), icon.height());
+}
+
+void WebForm::setClientSize(int width, int height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == clientWidth_ && height == clientHeight_)
+        return;
+    // What the board showed stays at its top left; the rest is black.
+    std::vector<std::uint8_t> board(std::size_t(width) * std::size_t(height) * 4, 0);
+    for (std::size_t i = 3; i < board.size(); i += 4)
+        board[i] = 0xff;
+    const int keepWidth = std::min(width, clientWidth_);
+    for (int y = 0; y < std::min(height, clientHeight_); ++y)
+        std::copy_n(board_.begin() + std::ptrdiff_t(y) * clientWidth_ * 4, keepWidth * 4,
+                    board.begin() + std::ptrdiff_t(y) * width * 4);
+    board_ = std::move(board);
+    clientWidth_ = width;
+    clientHeight_ = height;
+    page::setClientSize(width, height);
+    page::present(board_.data(), width, height);
+}
+
+void WebForm::setEnabled(bool on)
+{
+    enabled_ = on;
+    page::setEnabled(on);
+}
+
+void WebForm::setHandCursor() { page::setHandCursor(); }
+
+void WebForm::present(const Surface& picture)
+{
+    // The board shows the picture over what it showed before, clipped to both.
+    const int width = std::min(picture.width(), clientWidth_);
+    const int height = std::min(picture.height(), clientHeight_);
+    for (int y = 0; y < height; ++y)
+        toRgba(picture.row(y), std::size_t(width), board_.data() + std::size_t(y) * std::size_t(clientWidth_) * 4);
+    page::present(board_.data(), clientWidth_, clientHeight_);
+}
+
+Button& WebForm::addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent)
+{
+    std::vector<std::uint8_t> rgba = toRgba(glyph);
+    for (std::size_t i = 0; i < glyph.pixels().size(); ++i) {
+        if ((glyph.pixels()[i] & 0xffffffu) == (transparent & 0xffffffu))
+            rgba[i * 4 + 3] = 0;
+    }
+    page::addButton(left, top, width, height, rgba.data(), glyph.width(), glyph.height());
+    buttons_.push_back(std::make_unique<WebButton>(int(buttons_.size()), left, top));
+    return *buttons_.back();
+}
+
+MenuItem& WebForm::addMenuItem(MenuItem* parent, const std::string& caption)
+{
+    auto* up = static_cast<WebMenuItem*>(parent);
+    page::addMenuItem(up != nullptr ? up->index() : -1, caption);
+    menuItems_.push_back(std::make_unique<WebMenuItem>(int(menuItems_.size()), up, caption));
+    return *menuItems_.back();
+}
+
+Timer& WebForm::addTimer(int intervalMs)
+{
+    timers_.push_back(std::make_unique<WebTimer>(app_, intervalMs));
+    return *timers_.back();
+}
+
+void WebForm::close()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    // The voice stops before the game lets go of its sounds.
+    app_.sound_.shutdown();
+    if (onClose)
+        onClose();
+    for (const auto& timer : timers_)
+        timer->enabled_ = false;
+    page::hideWindow();
+    app_.ended();
+}
+
+void WebForm::press(int x, int y, int button)
+{
+    if (!acceptsInput() || !onMouseDown)
+        return;
+    const MouseButton which = button == 2 ? MouseButton::Right : button == 1 ? MouseButton::Middle : MouseButton::Left;
+    onMouseDown(which, x, y);
+}
+
+void WebForm::click(int index)
+{
+    if (index < 0 || std::size_t(index) >= buttons_.size())
+        return;
+    const WebButton& button = *buttons_[std::size_t(index)];
+    // Below the board the button is out of sight and out of reach.
+    const bool inSight = button.top() < clientHeight_;
+    if (acceptsInput() && button.enabled() && button.visible() && inSight && button.onClick)
+        button.onClick();
+}
+
+void WebForm::command(int index)
+{
+    if (index < 0 || std::size_t(index) >= menuItems_.size())
+        return;
+    const WebMenuItem& item = *menuItems_[std::size_t(index)];
+    if (acceptsInput() && item.chainEnabled() && item.onClick)
+        item.onClick();
+}
+
+void WebForm::paint()
+{
+    page::present(board_.data(), clientWidth_, clientHeight_);
+    if (finished_ || painting_ || !onPaint)
+        return;
+    const ScopedFlag running(painting_);
+    onPaint();
+}
+
+// ------------------------------------------------------------------- sound
+
+WebSoundPlayer::~WebSoundPlayer()
+{
+    shutdown();
+    if (audioSource == this)
+        audioSource = nullptr;
+}
+
+void WebSoundPlayer::open()
+{
+    if (opened_ || shutDown_)
+        return;
+    opened_ = true;
+    const int rate = page::openAudio();
+    if (rate <= 0)
+        return;
+    voice_ = std::make_unique<wave::Voice>(wave::Format{wave::Format::Sample::F32, wave::kNativeBigEndian, 1, rate});
+    audioSource = this;
+}
+
+void WebSoundPlayer::playOnce(const std::uint8_t* image, std::size_t size)
+{
+    open();
+    if (!shutDown_ && voice_)
+        voice_->playOnce(image, size);
+}
+
+void WebSoundPlayer::playLoop(const std::uint8_t* image, std::size_t size)
+{
+    open();
+    if (!shutDown_ && voice_)
+        voice_->playLoop(image, size);
+}
+
+void WebSoundPlayer::stop(const std::uint8_t* image)
+{
+    if (!shutDown_ && voice_)
+        voice_->stop(image);
+}
+
+void WebSoundPlayer::shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    if (!voice_)
+        return;
+    voice_->stopAll();
+    page::closeAudio(kFadeOutMs);
+}
+
+const float* WebSoundPlayer::fill(int frames)
+{
+    buffer_.assign(std::size_t(frames), 0.0f);
+    if (voice_)
+        voice_->fill(reinterpret_cast<std::uint8_t*>(buffer_.data()), frames * int(sizeof(float)));
+    return buffer_.data();
+}
+
+// ------------------------------------------------------------- application
+
+WebApplication::WebApplication() : form_(*this), origin_(page::clock()), lastRest_(origin_)
+{
+    // The output opens while the game loads its files, so that the first
+    // sound, at the first start, is heard.
+    sound_.open();
+}
+
+WebApplication::~WebApplication()
+{
+    sound_.shutdown();
+    page::ended();
+}
+
+void WebApplication::showSplash(const Surface& picture)
+{
+    const std::vector<std::uint8_t> rgba = toRgba(picture);
+    page::showSplash(rgba.data(), picture.width(), picture.height());
+    lastRest_ = page::clock();
+}
+
+void WebApplication::releaseSplash() { page::releaseSplash(); }
+
+int WebApplication::run()
+{
+    if (!terminated_) {
+        page::showWindow();
+        while (!terminated_)
+            waitForEvents(kForever);
+    }
+    sound_.shutdown();
+    return 0;
+}
+
+void WebApplication::rest(double ms)
+{
+    page::rest(ms);
+    lastRest_ = page::clock();
+}
+
+void WebApplication::dispatch(const page::Event& event)
+{
+    switch (event.kind) {
+    case page::EventKind::Press: form_.press(event.a, event.b, event.c); break;
+    case page::EventKind::Click: form_.click(event.a); break;
+    case page::EventKind::Command: form_.command(event.a); break;
+    case page::EventKind::Paint: form_.paint(); break;
+    case page::EventKind::ErrorClosed:
+    case page::EventKind::None: break;
+    }
+}
+
+void WebApplication::fire(WebTimer& timer)
+{
+    // Late, it fires once and the next tick comes an interval from now.
+    const Millis at = now();
+    Millis next = timer.due_ + timer.interval_;
+    if (next < at)
+        next = at + timer.interval_;
+    timer.due_ = next;
+    if (timer.firing_ || form_.finished() || !timer.onTimer)
+        return;  // never inside its own handler
+    const ScopedFlag firing(timer.firing_);
+    timer.onTimer();
+}
+
+Millis WebApplication::nextTimer() const
+{
+    Millis next = kForever;
+    for (const auto& timer : form_.timers()) {
+        if (timer->enabled_)
+            next = std::min(next, timer->due_);
+    }
+    return next;
+}
+
+bool WebApplication::dispatchPending()
+{
+    if (page::clock() - lastRest_ > kLongestRun)
+        rest(0);
+    bool any = false;
+    page::Event event;
+    while (!terminated_ && page::takeEvent(event)) {
+        dispatch(event);
+        any = true;
+    }
+    // Each timer due now fires once, the earliest first.
+    const Millis at = now();
+    std::vector<WebTimer*> due;
+    for (const auto& timer : form_.timers()) {
+        if (timer->enabled_ && timer->due_ <= at)
+            due.push_back(timer.get());
+    }
+    std::stable_sort(due.begin(), due.end(), [](const WebTimer* a, const WebTimer* b) { return a->due_ < b->due_; });
+    for (WebTimer* timer : due) {
+        if (terminated_)
+            break;
+        if (!timer->enabled_ || timer->due_ > at)
+            continue;  // stopped or restarted by a handler before it
+        fire(*timer);
+        any = true;
+    }
+    return any;
+}
+
+void WebApplication::processEvents()
+{
+    if (!terminated_)
+        dispatchPending();
+}
+
+void WebApplication::waitForEvents(Millis deadline)
+{
+    if (terminated_ || dispatchPending())
+        return;
+    while (!terminated_) {
+        const Millis wake = std::min(deadline, nextTimer());
+        if (wake == kForever)
+            rest(-1);
+        else if (const Millis left = wake - now(); left > 0)
+            rest(double(left));
+        if (terminated_ || dispatchPending() || (deadline != kForever && now() >= deadline))
+            return;
+    }
+}
+
+void WebApplication::showError(const std::string& message)
+{
+    const std::string text = message + ".";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    page::openError(title_, text);
+    // Timers run on while the box is open, as under a modal box on the
+    // desktop; the page takes no other input meanwhile.
+    while (page::errorOpen()) {
+        if (terminated_)
+            rest(-1);
+        else
+            waitForEvents(kForever);
+    }
+}
+
+Millis WebApplication::now() { return Millis(std::floor(page::clock() - origin_)); }
+
+void WebApplication::randomize()
+{
+    using namespace std::chrono;
+    const auto wall = std::uint64_t(system_clock::now().time_since_epoch().count());
+    const auto steady = std::uint64_t(page::clock() * 1000.0);
+    std::random_device device;
+    std::seed_seq seed{std::uint32_t(wall), std::uint32_t(wall >> 32), std::uint32_t(steady), device(), device()};
+    random_.seed(seed);
+}
+
+int WebApplication::random(int n, int)
+{
+    if (n <= 1)
+        return 0;
+    return std::uniform_int_distribution<int>(0, n - 1)(random_);
+}
+
+}  // namespace platform::web
