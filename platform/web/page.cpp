@@ -51,6 +51,7 @@ EM_JS(int, picotam_js_events_pending, (), { return picotamPage.eventsPending() ?
 EM_ASYNC_JS(void, picotam_js_rest, (double ms), { await picotamPage.rest(ms); });
 EM_JS(double, picotam_js_clock, (), { return performance.now(); });
 EM_JS(int, picotam_js_open_audio, (), { return picotamPage.openAudio(); });
+EM_JS(void, picotam_js_wake_audio, (), { picotamPage.wakeAudio(); });
 EM_JS(void, picotam_js_close_audio, (double ms), { picotamPage.closeAudio(ms); });
 // clang-format on
 
@@ -102,6 +103,7 @@ bool eventsPending() { return picotam_js_events_pending() != 0; }
 void rest(double ms) { picotam_js_rest(ms); }
 double clock() { return picotam_js_clock(); }
 int openAudio() { return picotam_js_open_audio(); }
+void wakeAudio() { picotam_js_wake_audio(); }
 void closeAudio(double ms) { picotam_js_close_audio(ms); }
 
 }  // namespace platform::web::page

@@ -70,8 +70,12 @@ double clock();
 // ------------------------------------------------------------------- sound
 
 // Opens the page's audio output: its sample rate, or 0 without one. The
-// page then asks for mono float samples through picotam_fill_audio.
+// page then asks for mono float samples through picotam_fill_audio, and
+// lets the output rest once picotam_audio_sounding has said no for a second.
 int openAudio();
+// A sound starts: the output runs again if it rested (once the player has
+// let it run at all).
+void wakeAudio();
 // Lets the sound under way play out for ms, then closes the output.
 void closeAudio(double ms);
 

@@ -55,6 +55,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* picotam_fill_audio(int frames)
     return audioSource != nullptr && frames > 0 ? audioSource->fill(frames) : nullptr;
 }
 
+// Called by the page's audio callback: whether anything reaches the output
+// (a sound, or the fading end of one).
+extern "C" EMSCRIPTEN_KEEPALIVE int picotam_audio_sounding()
+{
+    using platform::web::audioSource;
+    return audioSource != nullptr && audioSource->sounding() ? 1 : 0;
+}
+
 namespace platform::web {
 
 // ------------------------------------------------------------------ timers
@@ -260,15 +268,19 @@ void WebSoundPlayer::open()
 void WebSoundPlayer::playOnce(const std::uint8_t* image, std::size_t size)
 {
     open();
-    if (!shutDown_ && voice_)
-        voice_->playOnce(image, size);
+    if (shutDown_ || !voice_)
+        return;
+    voice_->playOnce(image, size);
+    page::wakeAudio();
 }
 
 void WebSoundPlayer::playLoop(const std::uint8_t* image, std::size_t size)
 {
     open();
-    if (!shutDown_ && voice_)
-        voice_->playLoop(image, size);
+    if (shutDown_ || !voice_)
+        return;
+    voice_->playLoop(image, size);
+    page::wakeAudio();
 }
 
 void WebSoundPlayer::stop(const std::uint8_t* image)

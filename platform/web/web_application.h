@@ -147,7 +147,9 @@ private:
 // (mono floats at the output's rate). The page opens its output at start-up
 // and lets it run from the player's first press or key on (a browser plays
 // nothing before); a page without audio, or one that refuses it, stays
-// silent without any message.
+// silent without any message. After a second of silence the output rests
+// (a running output costs the machine some per cent of a core even when it
+// only plays silence); each sound started wakes it.
 class WebSoundPlayer final : public SoundPlayer {
 public:
     WebSoundPlayer() = default;
@@ -165,6 +167,8 @@ public:
 
     // The next `frames` samples of output, for the page's audio callback.
     const float* fill(int frames);
+    // Anything reaches the output: a sound, or the fading end of one.
+    bool sounding() const { return voice_ && voice_->sounding(); }
 
 private:
     std::unique_ptr<wave::Voice> voice_;

@@ -1,117 +1,59 @@
 """The browser build in headless Chromium: the page as the player meets it.
 
 Serves the built site (build/web, or PICOTAM_WEB_SITE) on a free port of
-127.0.0.1 and drives Debian's Chromium through its WebDriver. Run through
-tests/web/run, which builds the site first.
+127.0.0.1 and drives Debian's Chromium (tests/web/game_page.py). Run through
+tests/web/run, which builds the site first; scripts/test runs it after the
+desktop build's tests.
 """
 
-import base64
-import functools
-import http.server
-import os
-import pathlib
-import tempfile
-import threading
-import time
+import sys
 import unittest
 
-from PIL import Image
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-SITE = pathlib.Path(os.environ.get('PICOTAM_WEB_SITE', ROOT / 'build' / 'web'))
-# What the headless backend presents, saved by tools/screenshots (a CTest
-# keeps these equal to what the tool makes of the committed assets).
-PICTURES = ROOT / 'docs' / 'pictures'
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from game_page import (BOARD, SCORE_PLACE, WINDOW, Chromium, Page, Site, asset, holds, reference, same_but, score,  # noqa: E402
+                       wait_until, which)
+
+# What the headless backend presents, saved by tools/screenshots in
+# docs/pictures (a CTest keeps these equal to what the tool makes of the
+# committed assets).
 STAGES = ['ring-roulette.png', 'janken.png', 'picture-reel.png', 'plane-launch.png', 'high-low.png',
           'dice-track.png']
 
-BOARD = (320, 360)
 # The two picture buttons at start-up: the start button in play, the hit
 # button parked below the board (app/form1.h).
 START_BUTTON = (252, 296, 56, 41)
 HIT_PARKED_TOP = 392
 
-server = None
-browser = None
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
+site = None
+chromium = None
+page = None
 
 
 def setUpModule():
-    global server, browser
-    for name in ['index.html', 'page.js', 'picotam.js', 'picotam.wasm', 'picotam.data']:
-        if not (SITE / name).is_file():
-            raise RuntimeError(f'{SITE / name} is missing: build the site with scripts/web')
-    handler = functools.partial(QuietHandler, directory=str(SITE))
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for argument in ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                     '--user-data-dir=' + tempfile.mkdtemp(prefix='picotam-chromium-'), '--window-size=1280,1000']:
-        options.add_argument(argument)
-    browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    global site, chromium, page
+    site = Site()
+    try:
+        chromium = Chromium()
+    except Exception:
+        site.close()
+        raise
+    page = Page(chromium, site)
 
 
 def tearDownModule():
-    if browser:
-        browser.quit()
-    if server:
-        server.shutdown()
-        server.server_close()
+    if chromium:
+        chromium.quit()
+    if site:
+        site.close()
 
 
-def url():
-    return f'http://127.0.0.1:{server.server_port}/'
-
-
-def wait_until(what, predicate, limit=10.0):
-    """Polls predicate until it holds; fails naming what was awaited."""
-    end = time.monotonic() + limit
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f'not within {limit} s: {what}')
-        time.sleep(0.05)
-
-
-def open_game():
-    browser.get(url())
-    wait_until('the window is shown',
-               lambda: browser.execute_script("return document.getElementById('window').classList.contains('shown')"))
-
-
-def board_pixels():
-    """The board canvas as RGB bytes, one board pixel each."""
-    width, height, data = browser.execute_script("""
-        const canvas = document.getElementById('screen');
-        const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        let text = '';
-        for (let i = 0; i < rgba.length; i += 0x8000)
-            text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
-        return [canvas.width, canvas.height, btoa(text)];
-    """)
-    rgba = base64.b64decode(data)
-    return (width, height), bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
-
-
-def picture(name):
-    image = Image.open(PICTURES / name).convert('RGB')
-    return image.size, image.tobytes()
-
-
-def differences(a, b, size, outside=None):
-    """How many pixels differ, and the first that does, outside a rectangle."""
-    width, height = size
+def differences(a, b, outside=None):
+    """How many pixels of two boards differ, and the first that does, outside a
+    rectangle (left, top, width, height)."""
+    width, height = a.size
+    a, b = a.tobytes(), b.tobytes()
     count, first = 0, None
     for y in range(height):
         for x in range(width):
@@ -124,40 +66,24 @@ def differences(a, b, size, outside=None):
     return count, first
 
 
-def button_places():
-    """Each picture button in board pixels: left, top, width, height, shown, enabled."""
-    return browser.execute_script("""
-        const k = picotamPage.scale;
-        return [...document.querySelectorAll('.picture-button')].map((b) => [
-            parseFloat(b.style.left) / k, parseFloat(b.style.top) / k,
-            parseFloat(b.style.width) / k, parseFloat(b.style.height) / k, !b.hidden, !b.disabled]);
-    """)
-
-
-def in_play(place):
-    left, top, width, height, shown, enabled = place
-    return shown and enabled and top + height <= BOARD[1]
-
-
 class StartBoard(unittest.TestCase):
     def setUp(self):
-        open_game()
+        page.open_game()
 
     def test_the_board_is_the_headless_board_pixel_for_pixel(self):
-        size, shown = board_pixels()
-        reference_size, reference = picture('board.png')
-        self.assertEqual(size, BOARD)
-        self.assertEqual(reference_size, BOARD)
+        shown = page.board()
+        self.assertEqual(shown.size, BOARD)
+        self.assertEqual(reference('board.png').size, BOARD)
         # The reference has the start button drawn in; the page has a button
         # of its own over the canvas.
-        self.assertEqual(differences(shown, reference, size, outside=START_BUTTON), (0, None))
-        start, hit = button_places()
+        self.assertEqual(differences(shown, reference('board.png'), outside=START_BUTTON), (0, None))
+        start, hit = page.buttons()
         self.assertEqual(start, [*START_BUTTON, True, True])
         self.assertEqual(hit[1], HIT_PARKED_TOP)  # out of sight below the board
 
     def test_title_and_menu_bar_read_as_on_the_desktop(self):
-        self.assertEqual(browser.title, 'ピコタム Ver1.2')
-        menu = browser.execute_script("""
+        self.assertEqual(page.driver.title, 'ピコタム Ver1.2')
+        menu = page.js("""
             const entry = (e) => e.classList.contains('menu-separator') ? '-' : e.textContent;
             return [...document.querySelectorAll('#menubar > .menu-title')].map((t) => [
                 t.querySelector(':scope > span') ? t.querySelector(':scope > span').textContent : '',
@@ -169,7 +95,7 @@ class StartBoard(unittest.TestCase):
         self.assertEqual(menu, [['', True, practice]] + [['', False, []]] * 14
                          + [['得点リセット', False, ['-', '得点リセット', '-']]])
         # The caption-less entries take room: the last one stands to their right.
-        right = browser.execute_script("""
+        right = page.js("""
             const titles = [...document.querySelectorAll('#menubar > .menu-title')];
             return titles.map((t) => t.getBoundingClientRect().left / picotamPage.scale);
         """)
@@ -181,14 +107,17 @@ class StartBoard(unittest.TestCase):
         try:
             for window in sizes:
                 with self.subTest(window=window):
-                    browser.set_window_size(*window)
-                    layout = wait_until('the page has laid out', lambda: browser.execute_script("""
+                    before = page.js('return [innerWidth, innerHeight]')
+                    page.driver.set_window_size(*window)
+                    wait_until('the viewport takes the new size',
+                               lambda: page.js('return [innerWidth, innerHeight]') != before)
+                    page.next_frame()  # the page has laid out for it
+                    k, width, height, window_height, view_width, view_height, rendering = page.js("""
                         const canvas = document.getElementById('screen').getBoundingClientRect();
                         const box = document.getElementById('window').getBoundingClientRect();
                         return [picotamPage.scale, canvas.width, canvas.height, box.height, innerWidth,
                                 innerHeight, getComputedStyle(document.getElementById('screen')).imageRendering];
-                    """))
-                    k, width, height, window_height, view_width, view_height, rendering = layout
+                    """)
                     self.assertEqual((width, height), (320 * k, 360 * k))
                     self.assertEqual(rendering, 'pixelated')
                     self.assertLessEqual(width, view_width)
@@ -197,55 +126,301 @@ class StartBoard(unittest.TestCase):
                     self.assertTrue(320 * (k + 1) > view_width or (360 + bar / k) * (k + 1) > view_height,
                                     f'scale {k} in {view_width} x {view_height}: {k + 1} fits too')
         finally:
-            browser.set_window_size(1280, 1000)
+            page.driver.set_window_size(*WINDOW)
 
     def test_a_disabled_window_drops_presses_clicks_and_menus(self):
-        before = board_pixels()
-        browser.execute_script('picotamPage.setEnabled(false)')
-        start = browser.find_elements(By.CSS_SELECTOR, '.picture-button')[0]
+        before = page.board()
+        page.js('picotamPage.setEnabled(false)')
+        start = page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0]
         start.click()
-        browser.find_element(By.CSS_SELECTOR, '#menubar > .menu-title:last-child').click()
-        time.sleep(0.3)
-        self.assertEqual(board_pixels(), before)  # no spin started
-        self.assertEqual(browser.execute_script("return document.querySelectorAll('#menubar .open').length"), 0)
-        self.assertEqual(browser.execute_script('return picotamPage.eventsPending()'), False)
-        browser.execute_script('picotamPage.setEnabled(true)')
+        page.driver.find_element(By.CSS_SELECTOR, '#menubar > .menu-title:last-child').click()
+        self.assertEqual(page.js("return document.querySelectorAll('#menubar .open').length"), 0)
+        self.assertEqual(page.js('return picotamPage.eventsPending()'), False)
+        # A repaint queued now is taken after anything queued before it: once
+        # the queue is empty, the program has had whatever came through.
+        page.js("document.getElementById('screen').dispatchEvent(new Event('contextrestored'))")
+        wait_until('the program takes the repaint', lambda: not page.js('return picotamPage.eventsPending()'))
+        self.assertTrue(page.button_in_play(0))  # no spin started
+        self.assertTrue(same_but(page.board(), before))
+        page.js('picotamPage.setEnabled(true)')
         start.click()
-        wait_until('the column spins', lambda: board_pixels() != before, limit=2)
+        wait_until('the column spins', lambda: not same_but(page.board(), before))
 
 
 class HammerTurn(unittest.TestCase):
     def test_a_turn_by_clicks(self):
-        open_game()
-        buttons = browser.find_elements(By.CSS_SELECTOR, '.picture-button')
-        start_board = board_pixels()
+        page.open_game()
+        buttons = page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')
+        start_board = page.board()
         buttons[0].click()
         # The column spins for a second, then the meter runs and the hit
         # button takes the start button's place.
-        wait_until('the column spins', lambda: board_pixels() != start_board, limit=2)
-        wait_until('the hit button is in play', lambda: in_play(button_places()[1]), limit=3)
-        self.assertFalse(in_play(button_places()[0]))
-        meter = board_pixels()
-        wait_until('the meter moves', lambda: board_pixels() != meter, limit=1)
+        wait_until('the column spins', lambda: not same_but(page.board(), start_board))
+        wait_until('the hit button is in play', lambda: page.button_in_play(1))
+        self.assertFalse(page.button_in_play(0))
+        meter = page.board()
+        wait_until('the meter moves', lambda: not same_but(page.board(), meter))
         buttons[1].click()
-        wait_until('the hit button is parked', lambda: not in_play(button_places()[1]), limit=1)
+        wait_until('the hit button is parked', lambda: not page.button_in_play(1))
         # Either the puck lit a mini-game, whose stage opens as the headless
-        # backend shows it, or a miss, after which the next spin brings the
-        # hit button back.
-        stages = {name: picture(name)[1] for name in STAGES}
+        # backend shows it (the high-low cards with a first card of their
+        # own), or a miss, after which the next spin brings the hit button
+        # back.
+        first_card = (21, 72, 101, 192)
 
         def outcome():
-            if in_play(button_places()[1]):
+            if page.button_in_play(1):
                 return 'a miss'
-            shown = board_pixels()[1]
-            return next((name for name, stage in stages.items() if stage == shown), None)
+            shown = page.board()
+            return next((name for name in STAGES
+                         if same_but(shown, reference(name), [first_card] if name == 'high-low.png' else [])), None)
 
-        self.assertIsNotNone(wait_until('a stage or the next spin', outcome, limit=10))
+        self.assertIsNotNone(wait_until('a stage or the next spin', outcome))
 
+
+# ----------------------------------------------------------- the mini-games
+#
+# Each is entered the way a player gets there: a strike on its face. The
+# practice menu's entries are there, greyed as on the desktop, under a title
+# the game never enables. The page strikes at the meter frame that sends the
+# puck to the face wanted (game_page.WATCH); everything on the stage is real
+# clicks on the board. The draws are the game's own, so each press is judged
+# by what the board shows when it is over.
+
+def prize_change(f):
+    """The shared prize face: 0..2 win 10, 50, 90; 3..5 lose 10, 50, 90."""
+    return 10 + 40 * f if f <= 2 else -(10 + 40 * (f - 3))
+
+
+PRIZE_FACES = [(80 + 40 * f, 360, 120 + 40 * f, 400) for f in range(6)]
+
+
+def ring_field(p):
+    if p <= 6:
+        left, top = 20 + 40 * p, 41
+    elif p <= 9:
+        left, top = 260, 41 + 40 * (p - 6)
+    elif p <= 15:
+        left, top = 260 - 40 * (p - 9), 161
+    else:
+        left, top = 20, 161 - 40 * (p - 15)
+    return (left, top, left + 40, top + 40)
+
+
+def track_place(p):
+    if p <= 3:
+        left, top = 260, 81 + 40 * (p - 1)
+    elif p <= 9:
+        left, top = 260 - 40 * (p - 3), 161
+    else:
+        left, top = 20, 161 - 40 * (p - 9)
+    return (left, top, left + 40, top + 40)
+
+
+def prize_on(board, places):
+    """The change of the prize face shown on one of the places, if any."""
+    for place in places:
+        f = which(board, place, 'borg1.bmp', PRIZE_FACES)
+        if f is not None:
+            return prize_change(f)
+    return None
+
+
+# Each result: the change of score the board shows, and whether the game is
+# over; None when the board shows no result.
+
+def ring_result(board):
+    change = prize_on(board, [ring_field(p) for p in range(18)])
+    return None if change is None else (change, True)
+
+
+def janken_result(board):
+    # Hand 0 was played: the opponent's hand 0 ties (a replay), its hand 1
+    # is beaten (+10), its hand 2 wins (-10).
+    opponent = (120, 41, 200, 121)
+    if holds(board, opponent, 'borg2.bmp', (320, 0, 400, 80)):
+        return 0, False
+    if holds(board, opponent, 'borg2.bmp', (400, 80, 480, 160)):
+        return 10, True
+    if holds(board, opponent, 'borg2.bmp', (320, 160, 400, 240)):
+        return -10, True
+    return None
+
+
+REEL_PAYOUTS = [0, 30, 0, -10, 0, 20, 0, 10, 0]  # minigames/picture_reel.h
+
+
+def reel_result(board):
+    a = which(board, (19, 65, 299, 145), 'borg33.bmp', [(0, 80 * a, 280, 80 * a + 80) for a in range(9)])
+    return None if a is None else (REEL_PAYOUTS[a], True)
+
+
+PLANE_LANE = 2
+
+
+def plane_result(board):
+    # The result tile 80 + f (f = 0..4) over the plane at the top of its lane;
+    # the tile's white lets the stage through.
+    left = 20 + 40 * PLANE_LANE
+    shown = board.crop((left, 46, left + 40, 86)).load()
+    for f in range(5):
+        tile = asset('borg4.bmp').crop((40 * f, 400, 40 * f + 40, 440)).load()
+        if all(tile[x, y] == (255, 255, 255) or tile[x, y] == shown[x, y] for x in range(40) for y in range(40)):
+            return prize_change(f), True
+    return None
+
+
+def high_low_result(board):
+    # "Higher" was guessed: right +30, wrong -10.
+    cards = [(320 + 80 * (v % 3), 120 * (v // 3), 400 + 80 * (v % 3), 120 + 120 * (v // 3)) for v in range(6)]
+    first = which(board, (21, 72, 101, 192), 'borg5.bmp', cards)
+    second = which(board, (219, 72, 299, 192), 'borg5.bmp', cards)
+    if first is None or second is None:
+        return None
+    return (30 if second > first else -10), True
+
+
+def dice_result(board):
+    # At the goal the game is over and pays nothing; short of it, the prize
+    # face on the piece's field.
+    if holds(board, (20, 41, 100, 81), 'borg1.bmp', (320, 360, 400, 400)):
+        return 0, True
+    change = prize_on(board, [track_place(p) for p in range(1, 12)])
+    return None if change is None else (change, False)
+
+
+# face, stage, places the stage picture does not fix (the score; the first
+# card), a press just outside the start area, a press inside it, the result.
+GAMES = [
+    ('ring roulette', 1, 'ring-roulette.png', [], (126, 120), (160, 120), ring_result),
+    ('rock-paper-scissors', 2, 'janken.png', [], (21, 160), (60, 160), janken_result),
+    ('picture reel', 3, 'picture-reel.png', [], (122, 180), (150, 180), reel_result),
+    ('plane launch', 4, 'plane-launch.png', [], (60, 324), (20 + 40 * PLANE_LANE + 20, 324), plane_result),
+    ('high-low cards', 5, 'high-low.png', [(21, 72, 101, 192)], (160, 110), (160, 88), high_low_result),
+    ('dice track', 6, 'dice-track.png', [], (140, 120), (160, 120), dice_result),
+]
+# Presses enough to end any game: ties in a row, or rolls of one to the goal.
+MOST_PRESSES = 12
+
+
+def enter_stage(test, face, stage, loose):
+    """Strikes into face and waits for its stage; returns the stage as it stands."""
+    test.assertEqual(page.strike_into(face)[-1], face)
+
+    def standing():
+        board = page.board()
+        return board if same_but(board, reference(stage), [SCORE_PLACE, *loose]) else None
+
+    return wait_until(f'the stage of {stage}', standing)
+
+
+class MiniGames(unittest.TestCase):
+    def test_each_game_plays_out_by_clicks_on_the_board(self):
+        for name, face, stage, loose, outside, inside, result in GAMES:
+            with self.subTest(game=name):
+                page.open_game()
+                page.watch()
+                board = enter_stage(self, face, stage, loose)
+                point = score(board)
+                self.assertIsNotNone(point)
+
+                # Just outside the start area: nothing starts.
+                since = page.seq()
+                page.press(*outside)
+                shown, meter = page.settled(since)
+                self.assertFalse(meter)
+                self.assertTrue(same_but(shown, board), f'a press at {outside} changed the board')
+
+                # Inside it: the window is disabled until the result shows,
+                # and the score changes by what the board shows.
+                for _ in range(MOST_PRESSES):
+                    since = page.seq()
+                    page.press(*inside)
+                    shown, meter = page.settled(since)
+                    outcome = result(shown)
+                    self.assertIsNotNone(outcome, f'no result on the board after a press at {inside}')
+                    change, over = outcome
+                    self.assertEqual(score(shown), point + change)
+                    self.assertEqual(meter, over, 'the hammer comes back when, and only when, the game is over')
+                    point += change
+                    if over:
+                        break
+                else:
+                    self.fail(f'not over after {MOST_PRESSES} presses')
+                self.assertTrue(page.js('return picotamPage.enabled'))
+                self.assertEqual(score(page.board()), point)
+
+
+# ---------------------------------------------------------------- a phone
+
+# A phone's screen in CSS pixels and its device pixels per CSS pixel.
+PHONES = [(390, 844, 3), (412, 915, 2.625)]
+
+
+class Phone(unittest.TestCase):
+    def tearDown(self):
+        page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': False})
+        page.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    def test_whole_device_pixels_and_touches_on_the_right_board_pixel(self):
+        for width, height, ratio in PHONES:
+            with self.subTest(phone=f'{width} x {height} at {ratio}'):
+                page.open_game()
+                page.watch()
+                # The window is turned into the phone's screen.
+                page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                    'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': True})
+                page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                            {'enabled': True, 'maxTouchPoints': 5})
+                wait_until('the phone screen', lambda: page.js('return [innerWidth, devicePixelRatio]')
+                           == [width, ratio])
+                page.next_frame()
+                shown, window_height, view_width, view_height = page.js("""
+                    const canvas = document.getElementById('screen').getBoundingClientRect();
+                    const box = document.getElementById('window').getBoundingClientRect();
+                    return [canvas.width, box.height, innerWidth, innerHeight];
+                """)
+                k = shown / BOARD[0]  # CSS pixels a board pixel
+                device = round(k * ratio)
+                self.assertAlmostEqual(k * ratio, device, delta=0.05, msg='not whole device pixels')
+                self.assertGreaterEqual(device, 1)
+                self.assertLessEqual(shown, view_width)
+                self.assertLessEqual(window_height, view_height)
+                bar = window_height / k - BOARD[1]  # the menu bar, in board pixels
+                self.assertTrue(BOARD[0] * (device + 1) > view_width * ratio
+                                or (BOARD[1] + bar) * (device + 1) > view_height * ratio,
+                                f'{device} device pixels a board pixel: one more fits too')
+
+                # A touch on the board beside the start button does nothing;
+                # one on the button's edge starts a spin. (A touch a few
+                # pixels off a button goes to the button: Chromium moves taps
+                # onto what they nearly hit, as on a phone.)
+                left, top = START_BUTTON[:2]
+                since = page.seq()
+                page.touch(left - 12, top + 20)
+                self.assertFalse(page.settled(since)[1])
+                self.assertTrue(page.button_in_play(0), 'a touch beside the start button started a spin')
+                page.touch(left, top + 20)
+                wait_until('the spin', lambda: not page.button_in_play(0))
+
+                # On the board a touch counts to the pixel: the hands of
+                # rock-paper-scissors take presses from x = 22 on.
+                board = enter_stage(self, 2, 'janken.png', [])
+                since = page.seq()
+                page.touch(21, 160)
+                shown_board, meter = page.settled(since)
+                self.assertTrue(same_but(shown_board, board), 'a touch at x = 21 played')
+                since = page.seq()
+                page.touch(22, 160)
+                shown_board, meter = page.settled(since)
+                self.assertIsNotNone(janken_result(shown_board), 'a touch at x = 22 did not play')
+
+
+# ------------------------------------------------------------------ sound
 
 def loudest(frames):
     """The loudest of the next frames of output the program mixes."""
-    return browser.execute_script("""
+    return page.js("""
         const at = Module._picotam_fill_audio(arguments[0]);
         let loudest = 0;
         for (const sample of Module.HEAPF32.subarray(at >> 2, (at >> 2) + arguments[0]))
@@ -254,23 +429,56 @@ def loudest(frames):
     """, frames)
 
 
-def open_game_with(source):
-    """Opens the game with source run first in every new page, then forgets it."""
-    script = browser.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': source})
-    try:
-        browser.get(url())
-    finally:
-        browser.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': script['identifier']})
+# Keeps the page's output node in reach of the test, with an analyser on it.
+TAP_OUTPUT = """
+    window.AudioWorkletNode = class extends AudioWorkletNode {
+        constructor(...args) {
+            super(...args);
+            window.picotamTap = this.context.createAnalyser();
+            window.picotamTap.fftSize = 2048;
+            this.connect(window.picotamTap);
+        }
+    };
+"""
+
+
+def loudest_heard():
+    """The loudest sample of the last 2048 the page's output node played."""
+    return page.js("""
+        if (!window.picotamTap)
+            return 0;
+        const samples = new Float32Array(picotamTap.fftSize);
+        picotamTap.getFloatTimeDomainData(samples);
+        return samples.reduce((loudest, sample) => Math.max(loudest, Math.abs(sample)), 0);
+    """)
 
 
 class Sound(unittest.TestCase):
     def test_the_first_press_lets_the_output_run_and_the_spin_sounds(self):
-        open_game()
-        self.assertEqual(browser.execute_script('return picotamPage.audioState'), 'suspended')
+        page.open(TAP_OUTPUT)
+        page.wait_shown()
+        self.assertEqual(page.js('return picotamPage.audioState'), 'suspended')
         self.assertEqual(loudest(2048), 0)
-        browser.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
-        wait_until('the output runs', lambda: browser.execute_script('return picotamPage.audioState') == 'running')
+        page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
+        wait_until('the output runs', lambda: page.js('return picotamPage.audioState') == 'running')
+        # The spin's loop, then the meter's: something sounds from the press
+        # on, in the mix and out of the page's output node.
         self.assertGreater(loudest(2048), 0.1)
+        wait_until('the output node plays the sound', lambda: loudest_heard() > 0.1)
+
+    def test_the_output_rests_while_the_game_is_silent_and_wakes_for_the_next_sound(self):
+        page.open_game()
+        page.watch()
+        # A stage waits in silence once the strike's sounds are over.
+        enter_stage(self, 2, 'janken.png', [])
+        wait_until('the output rests', lambda: page.js('return picotamPage.audioState') == 'suspended')
+        # A press that sounds nothing leaves it resting; a hand's click wakes it.
+        since = page.seq()
+        page.press(21, 160)
+        page.settled(since)
+        self.assertEqual(page.js('return picotamPage.audioState'), 'suspended')
+        page.press(60, 160)
+        wait_until('the output runs', lambda: page.js('return picotamPage.audioState') == 'running')
 
     def test_a_refused_output_leaves_the_game_silent_but_playing(self):
         refusals = {
@@ -280,15 +488,19 @@ class Sound(unittest.TestCase):
                 window.AudioContext = class extends AudioContext {
                     resume() { return Promise.reject(new Error('refused')); }
                 };""",
+            'no AudioWorklet (a page not served from a secure origin)': """
+                Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });""",
+            'an output module that will not load': """
+                AudioWorklet.prototype.addModule = () => Promise.reject(new Error('refused'));""",
         }
         for refusal, source in refusals.items():
             with self.subTest(refusal=refusal):
-                open_game_with(source)
-                wait_until('the window is shown', lambda: browser.find_element(By.ID, 'window').is_displayed())
-                start_board = board_pixels()
-                browser.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
-                wait_until('the column spins', lambda: board_pixels() != start_board, limit=2)
-                wait_until('the hit button is in play', lambda: in_play(button_places()[1]), limit=3)
+                page.open(source)
+                wait_until('the window is shown', lambda: page.driver.find_element(By.ID, 'window').is_displayed())
+                start_board = page.board()
+                page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
+                wait_until('the column spins', lambda: not same_but(page.board(), start_board))
+                wait_until('the hit button is in play', lambda: page.button_in_play(1))
 
 
 class StartUpErrors(unittest.TestCase):
@@ -305,17 +517,16 @@ class StartUpErrors(unittest.TestCase):
                 # Before the program starts, the file goes (or is replaced)
                 # in its folder.
                 replace = f"Module.FS_createDataFile('/', '{name}', '{content}', true, true);" if content else ''
-                open_game_with(f"""
+                page.open(f"""
                     window.Module = {{ onRuntimeInitialized() {{ Module.FS_unlink('/{name}'); {replace} }} }};
                 """)
-                wait_until('the error box', lambda: browser.execute_script(
-                    "return document.getElementById('error').open"))
-                self.assertEqual(browser.find_element(By.ID, 'error-caption').text, 'ピコタム')
-                self.assertEqual(browser.find_element(By.ID, 'error-text').text, message)
-                self.assertFalse(browser.find_element(By.ID, 'window').is_displayed())
-                browser.find_element(By.ID, 'error-ok').click()
-                wait_until('the end of the game', lambda: browser.find_element(By.ID, 'ended').is_displayed())
-                self.assertFalse(browser.execute_script("return document.getElementById('error').open"))
+                wait_until('the error box', lambda: page.js("return document.getElementById('error').open"))
+                self.assertEqual(page.driver.find_element(By.ID, 'error-caption').text, 'ピコタム')
+                self.assertEqual(page.driver.find_element(By.ID, 'error-text').text, message)
+                self.assertFalse(page.driver.find_element(By.ID, 'window').is_displayed())
+                page.driver.find_element(By.ID, 'error-ok').click()
+                wait_until('the end of the game', lambda: page.driver.find_element(By.ID, 'ended').is_displayed())
+                self.assertFalse(page.js("return document.getElementById('error').open"))
 
 
 if __name__ == '__main__':

@@ -1,9 +1,9 @@
 // The page around ピコタム: the window (menu bar, board, picture buttons),
-// the splash, the error box and the sound output of the program built with
-// Emscripten (platform/web). The program calls picotamPage's methods
-// (platform/web/page.cpp); the player's input waits in a queue until the
-// program takes it, as window events wait for a desktop program's event
-// loop.
+// the splash, the error box and the sound output (with sound-output.js) of
+// the program built with Emscripten (platform/web). The program calls
+// picotamPage's methods (platform/web/page.cpp); the player's input waits in
+// a queue until the program takes it, as window events wait for a desktop
+// program's event loop.
 'use strict';
 
 // Settings for Emscripten's runtime; whatever was set before stays.
@@ -38,10 +38,17 @@ var picotamPage = (function () {
 
   // --------------------------------------------------------------- scale
 
-  // The largest whole number k at which the window, 320k x 360k pixels of
-  // board under its menu bar, fits the viewport; at least 1.
+  // Each board pixel takes the largest whole number of the screen's own
+  // pixels at which the window, the board under its menu bar, fits the
+  // viewport; at least one. scale is that in CSS pixels: a whole number on a
+  // plain screen, a fraction on many phones (2.625 screen pixels to the CSS
+  // pixel, say), where a whole number of CSS pixels would draw board pixels
+  // of uneven size.
   function fit() {
-    scale = Math.max(1, Math.floor(Math.min(innerWidth / clientWidth, innerHeight / (clientHeight + MENU_BAR))));
+    const ratio = window.devicePixelRatio || 1;
+    const pixels = Math.floor(Math.min((innerWidth * ratio) / clientWidth,
+                                       (innerHeight * ratio) / (clientHeight + MENU_BAR)));
+    scale = Math.max(1, pixels) / ratio;
     root.style.setProperty('--k', scale);
     for (const element of [menubar, board])
       element.style.width = clientWidth * scale + 'px';
@@ -117,7 +124,7 @@ var picotamPage = (function () {
   }
 
   // A press on the board: the board pixel under the pointer, through the
-  // whole-number scale. A touch is a press of the left button.
+  // scale. A touch is a press of the left button.
   canvas.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     if (!enabled || event.button < 0 || event.button > 2)
@@ -371,28 +378,72 @@ var picotamPage = (function () {
 
   // ------------------------------------------------------------- the sound
 
+  // How far ahead of what is heard the program mixes: 60 ms.
+  const AHEAD = 0.06;
+
   let audio = null;
-  let processor = null;
+  let output = null;    // the AudioWorkletNode, once its module has loaded
+  let allowed = false;  // the player has pressed or typed: the output may run
+  let quiet = 0;        // frames of silence in a row
+  let resting = false;  // suspended for the silence, until the next sound
+
+  // A second of silence in a row lets the output rest: a running output
+  // keeps the machine busy even while it plays nothing.
+  function restIfQuiet(context, frames) {
+    const sounding = Module.calledRun && Module._picotam_audio_sounding() !== 0;
+    quiet = sounding ? 0 : quiet + frames;
+    if (quiet >= context.sampleRate && context.state === 'running' && context === audio) {
+      quiet = 0;
+      resting = true;
+      context.suspend().catch(() => {});
+    }
+  }
+
+  // The output's thread (sound-output.js) asks for frames: the program mixes
+  // them here, and they go over as one batch.
+  function startOutput(context) {
+    const node = new AudioWorkletNode(context, 'picotam-output', {
+      numberOfInputs: 0,
+      outputChannelCount: [1],
+      processorOptions: { ahead: Math.ceil(AHEAD * context.sampleRate / 128) * 128 },
+    });
+    node.port.onmessage = ({ data: frames }) => {
+      const batch = new Float32Array(frames);
+      const at = Module.calledRun ? Module._picotam_fill_audio(frames) : 0;
+      if (at)
+        batch.set(Module.HEAPF32.subarray(at >> 2, (at >> 2) + frames));
+      node.port.postMessage(batch, [batch.buffer]);
+      restIfQuiet(context, frames);
+    };
+    node.connect(context.destination);
+    output = node;
+  }
 
   // A context made before the player's first press is suspended by the
-  // browser; the first press or key lets it run.
+  // browser; the first press or key lets it run. The output's module loads
+  // meanwhile. A browser without AudioWorklet (or a page not served from a
+  // secure origin, where it is missing) stays silent.
   function openAudio() {
     try {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context)
         return 0;
-      audio = new Context();
-      processor = audio.createScriptProcessor(1024, 0, 1);
-      processor.onaudioprocess = (event) => {
-        const out = event.outputBuffer.getChannelData(0);
-        const at = Module.calledRun ? Module._picotam_fill_audio(out.length) : 0;
-        if (at)
-          out.set(Module.HEAPF32.subarray(at >> 2, (at >> 2) + out.length));
-        else
-          out.fill(0);
-      };
-      processor.connect(audio.destination);
-      return Math.round(audio.sampleRate);
+      const context = new Context();
+      if (!context.audioWorklet) {
+        context.close().catch(() => {});
+        console.warn('ピコタム: no sound: the browser has no AudioWorklet here');
+        return 0;
+      }
+      audio = context;
+      context.audioWorklet.addModule('sound-output.js').then(() => {
+        if (context === audio)
+          startOutput(context);
+      }).catch((error) => {
+        console.warn('ピコタム: no sound:', error);
+        if (context === audio)
+          closeAudio(0);
+      });
+      return Math.round(context.sampleRate);
     } catch (error) {
       console.warn('ピコタム: no sound:', error);
       audio = null;
@@ -401,21 +452,32 @@ var picotamPage = (function () {
   }
 
   function resumeAudio() {
-    if (audio && audio.state === 'suspended')
+    allowed = true;
+    if (audio && audio.state === 'suspended' && !resting)
       audio.resume().catch(() => {});
   }
   addEventListener('pointerdown', resumeAudio, true);
   addEventListener('keydown', resumeAudio, true);
 
+  // A sound starts. A rest asked for and not yet done is undone too: the
+  // context takes suspend and resume in the order they come.
+  function wakeAudio() {
+    quiet = 0;
+    resting = false;
+    if (audio && allowed && audio.state !== 'closed')
+      audio.resume().catch(() => {});
+  }
+
   function closeAudio(ms) {
-    const [closing, node] = [audio, processor];
+    const [closing, node] = [audio, output];
     audio = null;
-    processor = null;
+    output = null;
     if (!closing)
       return;
     setTimeout(() => {
       try {
-        node.disconnect();
+        if (node)
+          node.disconnect();
         closing.close().catch(() => {});
       } catch (error) {
         // gone already
@@ -438,6 +500,11 @@ var picotamPage = (function () {
   Module.onAbort = () => ended();
 
   addEventListener('resize', fit);
+  // A new ratio of screen pixels (a zoom, another screen) fits afresh.
+  (function watchRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
+      .addEventListener('change', () => { fit(); watchRatio(); }, { once: true });
+  })();
   fit();
 
   return {
@@ -459,7 +526,13 @@ var picotamPage = (function () {
     setEnabled: (on) => { enabled = on; },
     setHandCursor: () => board.classList.add('hand'),
     present,
-    showWindow: () => windowBox.classList.add('shown'),
+    showWindow() {
+      windowBox.classList.add('shown');
+      // The first frame with the board on the screen, once the browser has
+      // drawn it: a mark on the page's timeline (scripts/bench reads it).
+      if (performance.getEntriesByName('picotam-board').length === 0)
+        requestAnimationFrame(() => setTimeout(() => performance.mark('picotam-board'), 0));
+    },
     hideWindow: () => windowBox.classList.remove('shown'),
     addButton,
     setButton,
@@ -474,6 +547,7 @@ var picotamPage = (function () {
     eventsPending: () => queue.length > 0,
     rest,
     openAudio,
+    wakeAudio,
     closeAudio,
     // What the page shows, for tests and the curious.
     get scale() { return scale; },

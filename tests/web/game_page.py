@@ -1,0 +1,407 @@
+"""The game's page in headless Chromium, as the browser tests (test_page.py)
+and the page's benchmarks (bench/web_page.py) drive it.
+
+The built site (build/web, or PICOTAM_WEB_SITE) is served on a free port of
+127.0.0.1 by a thread of this process; Debian's Chromium is driven through
+its WebDriver and, where WebDriver has no word for it (touches, a phone's
+screen), through the DevTools protocol. Boards are read back as PIL pictures,
+one picture pixel for each board pixel, and compared with the game's own
+pictures in assets/ and docs/pictures/.
+"""
+
+import base64
+import functools
+import http.server
+import math
+import os
+import pathlib
+import shutil
+import tempfile
+import threading
+import time
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SITE = pathlib.Path(os.environ.get('PICOTAM_WEB_SITE', ROOT / 'build' / 'web'))
+ASSETS = ROOT / 'assets'
+PICTURES = ROOT / 'docs' / 'pictures'
+# Everything the page loads.
+SITE_FILES = ['index.html', 'page.js', 'page.css', 'sound-output.js', 'splash.bmp', 'icon.png', 'picotam.js',
+              'picotam.wasm', 'picotam.data']
+
+BOARD = (320, 360)
+WINDOW = (1280, 1000)
+# Places as the game's Rect: left, top, right, bottom (right and bottom out).
+SCORE_PLACE = (119, 11, 201, 31)
+
+# Headless, without a GPU, with nothing that reaches out to the network (the
+# machine's is closed) and a profile of its own, thrown away afterwards. As
+# root (CI) Chromium runs only without its sandbox.
+CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                  '--disable-default-apps', '--disable-extensions', '--no-default-browser-check']
+
+
+def wait_until(what, predicate, limit=30.0):
+    """Polls predicate until it returns something true, and returns that; fails
+    naming what was awaited. The limit is generous: on a loaded machine the
+    browser may take its time, and a wait that holds ends at once."""
+    end = time.monotonic() + limit
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f'not within {limit} s: {what}')
+        time.sleep(0.05)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class Site:
+    """The built site on a free port of 127.0.0.1, until close()."""
+
+    def __init__(self, directory=SITE):
+        for name in SITE_FILES:
+            if not (directory / name).is_file():
+                raise RuntimeError(f'{directory / name} is missing: build the site with scripts/web')
+        handler = functools.partial(QuietHandler, directory=str(directory))
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f'http://127.0.0.1:{self.server.server_port}/'
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Chromium:
+    """Headless Chromium with a fresh profile, driven through its WebDriver."""
+
+    def __init__(self, window=WINDOW):
+        self.profile = tempfile.mkdtemp(prefix='picotam-chromium-')
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        for argument in CHROMIUM_FLAGS + ['--user-data-dir=' + self.profile, f'--window-size={window[0]},{window[1]}']:
+            options.add_argument(argument)
+        try:
+            self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+        except Exception:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_script_timeout(60)
+
+    def quit(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+
+# ------------------------------------------------------------- pictures
+
+
+@functools.cache
+def asset(name):
+    """A picture of the game's (assets/), as RGB."""
+    return Image.open(ASSETS / name).convert('RGB')
+
+
+@functools.cache
+def reference(name):
+    """A picture of docs/pictures/: what the headless backend shows."""
+    return Image.open(PICTURES / name).convert('RGB')
+
+
+def crop(picture, place):
+    return picture.crop(place).tobytes()
+
+
+def holds(board, place, sheet, source):
+    """Whether the board shows the sheet's picture at source in place."""
+    return crop(board, place) == crop(asset(sheet), source)
+
+
+def which(board, place, sheet, sources):
+    """The index of the picture of sources that the board shows at place, or None."""
+    shown = crop(board, place)
+    return next((i for i, source in enumerate(sources) if crop(asset(sheet), source) == shown), None)
+
+
+def masked(picture, places):
+    """The picture with the places blacked out."""
+    picture = picture.copy()
+    for place in places:
+        picture.paste((0, 0, 0), place)
+    return picture
+
+
+def same_but(a, b, places=()):
+    return masked(a, places).tobytes() == masked(b, places).tobytes()
+
+
+@functools.cache
+def digit_glyphs():
+    """Each digit glyph of the digit sheet: its pixels -> (digit, negative)."""
+    seg = asset('seg.bmp')
+    return {crop(seg, (12 * d, 20 * row, 12 * d + 12, 20 * row + 20)): (d, row == 1)
+            for row in (0, 1) for d in range(10)}
+
+
+def score(board):
+    """The score the board shows (six places of digit glyphs; red ones for a
+    score under zero), or None if the place holds no score."""
+    value, negative = 0, set()
+    for left in [119 + 14 * i for i in range(5)] + [189]:
+        glyph = digit_glyphs().get(crop(board, (left, 11, left + 12, 31)))
+        if glyph is None:
+            return None
+        value = 10 * value + glyph[0]
+        negative.add(glyph[1])
+    return None if len(negative) != 1 else -value if negative.pop() else value
+
+
+def key(picture, place):
+    """FNV-1a over the RGB bytes of a place: the page's steering compares these."""
+    h = 0x811c9dc5
+    for byte in crop(picture, place):
+        h = ((h ^ byte) * 0x01000193) & 0xffffffff
+    return h
+
+
+# The hammer board (media/board.h): slot i = 1..6 with its face f = 0..6 (0 a
+# miss) from borg00, and the power meter with its frame k = 1..6.
+def slot_place(i):
+    return (27, 40 * i + 14, 187, 40 * i + 54)
+
+
+def face_picture(f):
+    return (0, 40 * f + 40, 160, 40 * f + 80)
+
+
+METER_PLACE = (260, 237, 300, 277)
+
+
+def meter_frame(k):
+    return (40 * k - 40, 0, 40 * k, 40)
+
+
+# Watches what the program hands the page, and strikes when told to. The
+# game's own handlers stay as they are; this only wraps the page's methods:
+#   present: when a strike is wanted and the meter has just moved on to frame
+#     k while the hit button is in play, clicks the hit button if the puck
+#     would fly to the slot of the face wanted (frame k reaches slot 7 - k:
+#     the click is taken before the next meter tick). A face that was not
+#     dealt is missed on purpose; the next spin deals again.
+#   setEnabled: each change of the window's state, with the board as it
+#     stood when the window was enabled again.
+#   rest: whether the program rests until the player's next input (ms < 0).
+WATCH = """
+const [faceKeys, meterKeys] = arguments;
+if (window.picotamWatch)
+    return;
+const page = picotamPage;
+const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d');
+const hit = document.querySelectorAll('.picture-button')[1];
+const watch = window.picotamWatch = { seq: 0, states: [], rest: { seq: 0, ms: 0 }, wanted: null, strikes: [] };
+
+function key(bytes, width, [left, top, right, bottom]) {
+    let h = 0x811c9dc5;
+    for (let y = top; y < bottom; ++y)
+        for (let i = (y * width + left) * 4, end = (y * width + right) * 4; i < end; i += 4)
+            for (let c = 0; c < 3; ++c)
+                h = Math.imul(h ^ bytes[i + c], 0x01000193);
+    return h >>> 0;
+}
+
+let lastMeter = null;
+const present = page.present;
+page.present = (bytes, width, height) => {
+    present(bytes, width, height);
+    const meter = meterKeys.indexOf(key(bytes, width, [260, 237, 300, 277])) + 1;
+    const moved = lastMeter !== null && meter !== lastMeter && meter !== 0;
+    lastMeter = meter;
+    const inPlay = !hit.hidden && !hit.disabled && parseFloat(hit.style.top) / page.scale < 360;
+    if (watch.wanted === null || !moved || !inPlay)
+        return;
+    const faces = [1, 2, 3, 4, 5, 6].map((i) => faceKeys.indexOf(key(bytes, width, [27, 40 * i + 14, 187, 40 * i + 54])));
+    const wanted = watch.wanted > 0 ? [watch.wanted] : [1, 2, 3, 4, 5, 6];
+    const slot = (faces.findIndex((f) => wanted.includes(f)) + 1) || (faces.indexOf(0) + 1);
+    if (slot === 0 || meter !== 7 - slot)
+        return;
+    watch.strikes.push(faces[slot - 1]);
+    if (faces[slot - 1] !== 0)
+        watch.wanted = null;
+    hit.click();
+};
+
+const setEnabled = page.setEnabled;
+page.setEnabled = (on) => {
+    setEnabled(on);
+    const board = on ? context.getImageData(0, 0, canvas.width, canvas.height).data : null;
+    watch.states.push({ seq: ++watch.seq, on, board });
+};
+
+const rest = page.rest;
+page.rest = (ms) => {
+    watch.rest = { seq: ++watch.seq, ms };
+    return rest(ms);
+};
+"""
+
+
+class Page:
+    """The game's page in one Chromium: opened afresh by open()."""
+
+    def __init__(self, chromium, site):
+        self.driver = chromium.driver
+        self.site = site
+
+    # ---------------------------------------------------------- the page
+
+    def open(self, prepare=None):
+        """Opens the game, with the script prepare (if any) run first in the new page."""
+        script = None
+        if prepare:
+            script = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': prepare})
+        try:
+            self.driver.get(self.site.url)
+        finally:
+            if script:
+                self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                            {'identifier': script['identifier']})
+
+    def open_game(self):
+        self.open()
+        self.wait_shown()
+
+    def wait_shown(self):
+        wait_until('the window is shown', lambda: self.js(
+            "return document.getElementById('window').classList.contains('shown')"))
+
+    def js(self, script, *arguments):
+        return self.driver.execute_script(script, *arguments)
+
+    def next_frame(self):
+        """Returns once the page has drawn a frame since the call."""
+        self.driver.execute_async_script('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))')
+
+    # --------------------------------------------------------- the board
+
+    def board(self):
+        """What the board canvas shows."""
+        return self.picture("""(() => {
+            const canvas = document.getElementById('screen');
+            return [canvas.width, canvas.height,
+                    canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data];
+        })()""")
+
+    def picture(self, expression):
+        """A picture the page holds: expression gives its width, height and RGBA bytes."""
+        width, height, data = self.js(f"""
+            const [width, height, rgba] = {expression};
+            let text = '';
+            for (let i = 0; i < rgba.length; i += 0x8000)
+                text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
+            return [width, height, btoa(text)];
+        """)
+        return Image.frombytes('RGBA', (width, height), base64.b64decode(data)).convert('RGB')
+
+    def buttons(self):
+        """Each picture button in board pixels: left, top, width, height, shown, enabled."""
+        return self.js("""
+            const k = picotamPage.scale;
+            return [...document.querySelectorAll('.picture-button')].map((b) => [
+                parseFloat(b.style.left) / k, parseFloat(b.style.top) / k,
+                parseFloat(b.style.width) / k, parseFloat(b.style.height) / k, !b.hidden, !b.disabled]);
+        """)
+
+    def button_in_play(self, index):
+        left, top, width, height, shown, enabled = self.buttons()[index]
+        return shown and enabled and top + height <= BOARD[1]
+
+    def board_box(self):
+        """Where the board's top left is in the viewport (CSS pixels), and the scale."""
+        return self.js("""
+            const box = document.getElementById('screen').getBoundingClientRect();
+            return [box.left, box.top, picotamPage.scale];
+        """)
+
+    def press(self, x, y):
+        """A click of the mouse's left button on board pixel (x, y)."""
+        left, top, k = self.board_box()
+        # WebDriver moves the pointer to whole CSS pixels: the first one inside
+        # the board pixel.
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(math.ceil(left + x * k - 1e-6), math.ceil(top + y * k - 1e-6))
+        actions.pointer_action.click()
+        actions.perform()
+
+    def touch(self, x, y):
+        """A tap of one finger in the middle of board pixel (x, y), through the DevTools protocol."""
+        left, top, k = self.board_box()
+        point = {'x': left + (x + 0.5) * k, 'y': top + (y + 0.5) * k}
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [point]})
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    # ------------------------------------------------ watching and steering
+
+    def watch(self):
+        """Starts watching what the program hands the page (WATCH); once a page."""
+        borg00 = asset('borg00.bmp')
+        self.js(WATCH, [key(borg00, face_picture(f)) for f in range(7)],
+                [key(borg00, meter_frame(k)) for k in range(1, 7)])
+
+    def seq(self):
+        return self.js('return picotamWatch.seq')
+
+    def strike_into(self, face):
+        """Has the next strikes steered into face (1..6; 0 any mini-game): a
+        start by a real click if the start button waits, then as many turns
+        as it takes. Returns the faces struck, the last one the face wanted."""
+        self.js('picotamWatch.wanted = arguments[0]', face)
+        if self.button_in_play(0):
+            self.driver.find_elements('css selector', '.picture-button')[0].click()
+        wait_until(f'a strike into face {face or "of a mini-game"}',
+                   lambda: self.js('return picotamWatch.wanted === null'), limit=120)
+        return self.js('return picotamWatch.strikes')
+
+    def settled(self, since):
+        """After an input given at watch sequence number since: waits until what
+        it started is over (the program waits for the player's next input with
+        the window enabled, or the hammer's next meter runs) and returns the
+        board as it stood when the window was enabled after its last disable,
+        and whether the hammer's meter runs again."""
+
+        def over():
+            return self.js("""
+                const [since] = arguments;
+                const watch = picotamWatch;
+                const states = watch.states.filter((s) => s.seq > since);
+                const off = states.map((s) => s.on).lastIndexOf(false);
+                if (off < 0)
+                    return null;  // not taken yet
+                const on = states.slice(off).find((s) => s.on);
+                if (!on)
+                    return null;
+                const hit = document.querySelectorAll('.picture-button')[1];
+                const meter = !hit.hidden && !hit.disabled && parseFloat(hit.style.top) / picotamPage.scale < 360;
+                const waiting = watch.rest.ms < 0 && watch.rest.seq > states[states.length - 1].seq
+                    && picotamPage.enabled;
+                if (!meter && !waiting)
+                    return null;
+                window.picotamSettled = on.board;
+                return [meter];
+            """, since)
+
+        meter, = wait_until('the end of what the press started', over, limit=60)
+        return self.picture(f'[{BOARD[0]}, {BOARD[1]}, window.picotamSettled]'), meter
