@@ -45,25 +45,11 @@ struct Folder : testsupport::AssetCopy {
 
 // --------------------------------------------------------------- children
 
-struct ChildRun {
+// A run of the real program in a folder, and (from the run) how it ended,
+// its stderr less Qt's harmless XDG_RUNTIME_DIR warning.
+struct ChildRun : testsupport::ChildResult {
     fs::path cwd;
-    // Results.
-    bool hung = false;
-    bool exited = false;
-    int status = -1;
-    int killedBy = 0;
-    std::string err;  // stderr, less Qt's harmless XDG_RUNTIME_DIR warning
-    long peakKb = 0;  // the child's peak resident memory
-    double seconds = 0;
 
-    std::string describe() const
-    {
-        std::ostringstream s;
-        s << (hung ? "hung; " : "")
-          << (exited ? "exit " + std::to_string(status) : "signal " + std::to_string(killedBy)) << "; stderr: [" << err
-          << "]";
-        return s.str();
-    }
     // The game started: it painted its window once and ended with status 0
     // (PICOTAM_EXIT_AFTER_FIRST_PAINT), saying nothing but its report.
     bool startedCleanly() const
@@ -89,14 +75,8 @@ void runAll(std::vector<ChildRun*> runs, std::chrono::milliseconds limit = std::
     }
     const std::vector<testsupport::ChildResult> results = testsupport::runChildren(PICOTAM_BINARY, options);
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const testsupport::ChildResult& r = results[i];
-        runs[i]->hung = r.hung;
-        runs[i]->exited = r.exited;
-        runs[i]->status = r.status;
-        runs[i]->killedBy = r.signal;
-        runs[i]->err = testsupport::withoutXdgWarning(r.err);
-        runs[i]->peakKb = r.peakKb;
-        runs[i]->seconds = std::chrono::duration<double>(r.took).count();
+        static_cast<testsupport::ChildResult&>(*runs[i]) = results[i];
+        runs[i]->err = testsupport::withoutXdgWarning(results[i].err);
     }
 }
 
@@ -186,18 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Each, FileKinds, ::testing::Range(0, 5), [](const auto&
 
 // ------------------------------------------------------ gigabyte claims
 
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
+using testsupport::readFile;
+using testsupport::writeFile;
 // Refused by the invalid-bitmap message, at once and in little memory; the
 // figures are printed beside those of a normal start.
 TEST(PictureClaims, AKilobyteClaimingGigabytesAndATerabyteFileAreRefusedInLittleMemory)
@@ -238,9 +208,9 @@ TEST(PictureClaims, AKilobyteClaimingGigabytesAndATerabyteFileAreRefusedInLittle
         EXPECT_TRUE(run->exited && run->status == 1) << run->describe();
         EXPECT_EQ(run->err, platform::invalidBitmapMessage() + ".\n");
         EXPECT_LT(run->peakKb, kBoundKb);
-        std::cout << "[ figures  ] " << name << ": ended after " << run->seconds << " s, peak " << run->peakKb / 1024
-                  << " MB (a normal start to its first paint: " << normalRun.seconds << " s, peak "
-                  << normalRun.peakKb / 1024 << " MB)\n";
+        std::cout << "[ figures  ] " << name << ": ended after " << run->took.count() << " ms, peak "
+                  << run->peakKb / 1024 << " MB (a normal start to its first paint: " << normalRun.took.count()
+                  << " ms, peak " << normalRun.peakKb / 1024 << " MB)\n";
     }
 }
 

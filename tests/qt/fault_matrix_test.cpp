@@ -27,18 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
+using testsupport::readFile;
+using testsupport::writeFile;
 void putLe32(std::string& s, std::size_t at, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -55,28 +45,13 @@ using testsupport::AssetCopy;
 
 // ------------------------------------------------------------ child runs
 
-struct ChildRun {
+// A run of the real program: where, the signal it is sent, and (from the
+// run) how it ended, its stderr less Qt's harmless XDG_RUNTIME_DIR warning.
+struct ChildRun : testsupport::ChildResult {
     fs::path cwd;
-    int signal = 0;  // sent once, signalAfterMs after the start (0: none)
+    int endSignal = 0;  // sent once, signalAfterMs after the start (0: none)
     int signalAfterMs = 0;
     int limitMs = 30000;  // then the child is killed and counts as hung
-
-    // Results.
-    bool hung = false;
-    bool aliveAtSignal = false;
-    bool exited = false;
-    int status = -1;   // exit status when exited
-    int killedBy = 0;  // the signal that ended it otherwise
-    std::string err;   // stderr, less Qt's harmless XDG_RUNTIME_DIR warning
-
-    std::string describe() const
-    {
-        std::ostringstream s;
-        s << (hung ? "hung; " : "")
-          << (exited ? "exit " + std::to_string(status) : "signal " + std::to_string(killedBy)) << "; stderr: [" << err
-          << "]";
-        return s.str();
-    }
 };
 
 // Starts every run at once and waits for them all.
@@ -89,19 +64,14 @@ void runAll(std::vector<ChildRun*> runs)
         o.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1"};
         o.clearGameSettings = true;
         o.limit = std::chrono::milliseconds(run->limitMs);
-        o.signal = run->signal;
+        o.signal = run->endSignal;
         o.signalAfter = std::chrono::milliseconds(run->signalAfterMs);
         options.push_back(o);
     }
     const std::vector<testsupport::ChildResult> results = testsupport::runChildren(PICOTAM_BINARY, options);
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const testsupport::ChildResult& r = results[i];
-        runs[i]->hung = r.hung;
-        runs[i]->aliveAtSignal = r.signalled;
-        runs[i]->exited = r.exited;
-        runs[i]->status = r.status;
-        runs[i]->killedBy = r.signal;
-        runs[i]->err = testsupport::withoutXdgWarning(r.err);
+        static_cast<testsupport::ChildResult&>(*runs[i]) = results[i];
+        runs[i]->err = testsupport::withoutXdgWarning(results[i].err);
     }
 }
 
@@ -301,7 +271,7 @@ TEST_P(SoundFaults, RealProgramStartsAndEndsCleanlyOnSigterm)
         folders.push_back(std::make_unique<AssetCopy>());
         faults[i].apply(folders.back()->path() / region.file, region.cap);
         runs[i].cwd = folders.back()->path();
-        runs[i].signal = SIGTERM;
+        runs[i].endSignal = SIGTERM;
         runs[i].signalAfterMs = 1500;
         all.push_back(&runs[i]);
     }
@@ -309,7 +279,7 @@ TEST_P(SoundFaults, RealProgramStartsAndEndsCleanlyOnSigterm)
     for (std::size_t i = 0; i < faults.size(); ++i) {
         SCOPED_TRACE(std::string(region.file) + ", " + faults[i].name);
         const ChildRun& r = runs[i];
-        EXPECT_TRUE(r.aliveAtSignal) << "the game did not keep running: " << r.describe();
+        EXPECT_TRUE(r.signalled) << "the game did not keep running: " << r.describe();
         EXPECT_FALSE(r.hung);
         EXPECT_TRUE(r.exited) << r.describe();
         EXPECT_EQ(r.status, 0) << r.describe();
@@ -378,7 +348,7 @@ TEST(EndRequest, SigintAndSigtermAtSeveralMomentsEndTheRealProgramCleanly)
             folders.push_back(std::make_unique<AssetCopy>());
             ChildRun r;
             r.cwd = folders.back()->path();
-            r.signal = sig;
+            r.endSignal = sig;
             r.signalAfterMs = ms;
             runs.push_back(r);
         }
@@ -387,8 +357,8 @@ TEST(EndRequest, SigintAndSigtermAtSeveralMomentsEndTheRealProgramCleanly)
         all.push_back(&r);
     runAll(all);
     for (const ChildRun& r : runs) {
-        SCOPED_TRACE(std::string(strsignal(r.signal)) + " after " + std::to_string(r.signalAfterMs) + " ms");
-        EXPECT_TRUE(r.aliveAtSignal) << r.describe();
+        SCOPED_TRACE(std::string(strsignal(r.endSignal)) + " after " + std::to_string(r.signalAfterMs) + " ms");
+        EXPECT_TRUE(r.signalled) << r.describe();
         EXPECT_FALSE(r.hung);
         EXPECT_TRUE(r.exited) << r.describe();
         EXPECT_EQ(r.status, 0) << r.describe();

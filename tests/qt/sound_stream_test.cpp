@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/game_fixture.h"
+
 extern char** environ;
 
 namespace {
@@ -39,12 +41,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+using testsupport::readFile;
 // The test's environment with the given entries replaced or added, and every
 // variable that names a sound server, a driver or a stream removed first.
 std::vector<std::string> environment(const std::vector<std::string>& set)

@@ -7,6 +7,18 @@
 
 namespace testsupport {
 
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 fs::path makeAssetFolder(const std::string& prefix)
 {
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();

@@ -18,6 +18,11 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
+// The bytes of a file (empty if it cannot be read), and a file made to hold
+// exactly bytes.
+std::string readFile(const fs::path& p);
+void writeFile(const fs::path& p, const std::string& bytes);
+
 // Makes a fresh temporary folder (its name starts with prefix) holding a copy
 // of the game's pictures and sounds, and returns its path.
 fs::path makeAssetFolder(const std::string& prefix);
