@@ -22,6 +22,24 @@ const std::vector<PictureEntry>& pictureCatalog()
     return entries;
 }
 
+const std::vector<IconEntry>& iconCatalog()
+{
+    static const std::vector<IconEntry> entries = {
+        // The icon theme's sizes (PICOTAM_ICON_SIZES in the top CMakeLists.txt).
+        {"icons/picotam-32.png", 32, false},
+        {"icons/picotam-48.png", 48, false},
+        {"icons/picotam-64.png", 64, false},
+        {"icons/picotam-128.png", 128, false},
+        {"icons/picotam-256.png", 256, false},
+        // The web app manifest's: the two sizes browsers ask for, and one
+        // for the shapes a phone's home screen cuts icons to.
+        {"icons/web-192.png", 192, false},
+        {"icons/web-512.png", 512, false},
+        {"icons/web-maskable-512.png", 512, true},
+    };
+    return entries;
+}
+
 const std::vector<SoundEntry>& soundCatalog()
 {
     static const std::vector<SoundEntry> entries = {

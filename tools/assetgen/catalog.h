@@ -1,5 +1,5 @@
-// What the generator writes: every picture with its size, every sound with the
-// most bytes the game's sound bank keeps of it.
+// What the generator writes: every picture with its size, every icon, every
+// sound with the most bytes the game's sound bank keeps of it.
 #pragma once
 
 #include <string>
@@ -13,6 +13,16 @@ struct PictureEntry {
     int height;
 };
 
+// The icon as PNG, square: for the desktop's icon theme (and the window icon),
+// and for the browser version's web app manifest.
+struct IconEntry {
+    const char* file;  // relative to the output folder
+    int size;
+    // For masks of any shape: the picture kept inside the middle circle, a
+    // fifth of the size in from each edge, on one colour out to the edges.
+    bool maskable;
+};
+
 struct SoundEntry {
     const char* file;
     int cap;     // the whole file, header included, must fit in this many bytes
@@ -20,6 +30,7 @@ struct SoundEntry {
 };
 
 const std::vector<PictureEntry>& pictureCatalog();
+const std::vector<IconEntry>& iconCatalog();
 const std::vector<SoundEntry>& soundCatalog();
 
 }  // namespace assetgen

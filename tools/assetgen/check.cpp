@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMap>
 #include <QRect>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +196,91 @@ public:
                     fail(QString("borg4.bmp: tile %1 does not stand on see-through white").arg(t));
             }
         }
+    }
+
+    // Every icon is a PNG of its size in the small icon's colours, all of
+    // them and no other: the whole picture is there, and drawn sharp (scaling
+    // that blends pixels makes colours of its own). The 32-pixel one is the
+    // program's own icon. A maskable icon has nothing but its background
+    // outside the middle circle, 0.4 x size in radius, and its picture fills
+    // that circle.
+    void icons()
+    {
+        const char* const own = "embedded/icon.bmp";
+        if (!images_.contains(own))
+            return;  // reported already
+        const QImage& small = images_[own];
+        QSet<QRgb> palette;
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x)
+                palette.insert(small.pixel(x, y) | 0xff000000u);
+        for (const IconEntry& e : iconCatalog()) {
+            QImageReader reader(dir_.filePath(e.file));
+            reader.setDecideFormatFromContent(true);
+            const QByteArray format = reader.format();  // from the file's first bytes
+            const QImage img = reader.read().convertToFormat(QImage::Format_RGB32);
+            if (img.isNull()) {
+                fail(QString("%1: %2").arg(e.file, reader.errorString()));
+                continue;
+            }
+            if (format != "png")
+                fail(QString("%1: %2, not PNG").arg(e.file, QString(format)));
+            if (img.width() != e.size || img.height() != e.size) {
+                fail(QString("%1: %2x%3, expected %4x%4").arg(e.file).arg(img.width()).arg(img.height()).arg(e.size));
+                continue;
+            }
+            QSet<QRgb> seen;
+            QPoint stray(-1, -1);
+            for (int y = 0; y < e.size; ++y)
+                for (int x = 0; x < e.size; ++x) {
+                    const QRgb c = img.pixel(x, y);
+                    seen.insert(c);
+                    if (!palette.contains(c) && stray.x() < 0)
+                        stray = QPoint(x, y);
+                }
+            if (stray.x() >= 0)
+                fail(QString("%1: pixel %2,%3 is not a colour of %4")
+                         .arg(e.file)
+                         .arg(stray.x())
+                         .arg(stray.y())
+                         .arg(own));
+            if (const int missing = int((palette - seen).size()))
+                fail(QString("%1: %2 colour(s) of %3 missing").arg(e.file).arg(missing).arg(own));
+            if (e.size == small.width() && img != small)
+                fail(QString("%1: differs from %2").arg(e.file, own));
+            if (e.maskable)
+                maskSafe(e.file, img);
+        }
+    }
+
+    // Any mask a home screen cuts with keeps the circle in the middle: all
+    // outside it is the background (the corner's colour), and the picture
+    // inside reaches out to within a tenth of the circle's edge.
+    void maskSafe(const char* file, const QImage& img)
+    {
+        const double middle = img.width() / 2.0, safe = 0.4 * img.width();
+        const QRgb background = img.pixel(0, 0);
+        double reach = 0;
+        QPoint outside(-1, -1);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (img.pixel(x, y) == background)
+                    continue;
+                const double r = std::hypot(x + 0.5 - middle, y + 0.5 - middle);
+                reach = std::max(reach, r);
+                if (r > safe && outside.x() < 0)
+                    outside = QPoint(x, y);
+            }
+        if (outside.x() >= 0)
+            fail(QString("%1: pixel %2,%3 lies outside the middle circle and is not the background")
+                     .arg(file)
+                     .arg(outside.x())
+                     .arg(outside.y()));
+        if (reach < 0.9 * safe)
+            fail(QString("%1: the picture reaches %2 pixels from the middle, less than %3")
+                     .arg(file)
+                     .arg(reach, 0, 'f', 0)
+                     .arg(0.9 * safe, 0, 'f', 0));
     }
 
     void sounds()
@@ -399,6 +486,7 @@ int checkAssets(const QString& dir)
     Checker c(dir);
     c.pictures();
     c.pictureInvariants();
+    c.icons();
     c.sounds();
     return c.problems();
 }

@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace art;
@@ -201,13 +202,16 @@ QImage drawIcon()
     return img;
 }
 
-// The icon for desktops that show it larger: the same picture and colours with
-// each pixel of the small icon a square of size / 32 pixels, and the details
-// the small one has no room for drawn one real pixel wide: marks up the
-// column, a shine on the bell and the hammer head, grain on the handle.
+// The icon for desktops and pages that show it larger: the same picture and
+// colours with each pixel of the small icon a square of size / 32 pixels, and
+// the details the small one has no room for drawn as fine lines: marks up the
+// column, a shine on the bell and the hammer head, grain on the handle. The
+// lines are one real pixel wide up to 256 pixels and an eighth of a square
+// above, so that they still show when a big icon is shown small.
 QImage drawLargeIcon(int size)
 {
     const int s = size / 32;
+    const int d = std::max(1, s / 8);  // the width of a fine line
     QImage img(size, size, QImage::Format_RGB32);
     img.fill(vga::navy);
     auto box = [s](int x, int y, int w, int h) { return QRect(x * s, y * s, w * s, h * s); };
@@ -223,11 +227,11 @@ QImage drawLargeIcon(int size)
     F(5, 8, 8, 18, vga::silver);
     F(8, 8, 2, 18, vga::grey);
     for (int mark = 0; mark < 6; ++mark)  // one mark for each slot of the column
-        fill(img, QRect(5 * s, (16 + 2 * mark) * s + s / 2, 2 * s, 1), vga::grey);
-    fill(img, QRect(5 * s, 8 * s, 1, 18 * s), vga::white);
+        fill(img, QRect(5 * s, (16 + 2 * mark) * s + s / 2, 2 * s, d), vga::grey);
+    fill(img, QRect(5 * s, 8 * s, d, 18 * s), vga::white);
     F(5, 11, 8, 4, vga::red);
     F(5, 11, 8, 1, vga::yellow);
-    fill(img, QRect(5 * s + 1, 12 * s + 1, 8 * s - 2, 1), vga::fuchsia);
+    fill(img, QRect(5 * s + d, 12 * s + d, 8 * s - 2 * d, d), vga::fuchsia);
     F(3, 6, 12, 2, vga::black);
     // The bell.
     F(8, 0, 2, 1, vga::black);
@@ -236,8 +240,8 @@ QImage drawLargeIcon(int size)
     F(5, 4, 8, 1, vga::yellow);
     F(4, 5, 10, 1, vga::yellow);
     F(10, 2, 1, 3, vga::olive);
-    fill(img, QRect(7 * s, 2 * s + 1, 1, 2 * s), vga::white);
-    fill(img, QRect(4 * s, 6 * s - 1, 10 * s, 1), vga::olive);
+    fill(img, QRect(7 * s, 2 * s + d, d, 2 * s), vga::white);
+    fill(img, QRect(4 * s, 6 * s - d, 10 * s, d), vga::olive);
     // Its ring: the four sparks.
     F(2, 2, 1, 1, vga::white);
     F(15, 2, 1, 1, vga::white);
@@ -248,14 +252,31 @@ QImage drawLargeIcon(int size)
     F(22, 17, 3, 9, vga::olive);
     F(22, 17, 1, 9, vga::yellow);
     for (int y = 19 * s; y < 26 * s; y += 3 * s / 2)
-        fill(img, QRect(23 * s, y, 2 * s - 1, 1), vga::black);
+        fill(img, QRect(23 * s, y, 2 * s - d, d), vga::black);
     F(16, 8, 16, 11, vga::black);
     F(17, 9, 14, 9, vga::red);
     F(17, 9, 14, 2, vga::fuchsia);
     F(19, 9, 2, 9, vga::yellow);
     F(27, 9, 2, 9, vga::yellow);
-    fill(img, QRect(17 * s + 1, 9 * s + 1, 2 * s - 2, 1), vga::white);
-    fill(img, QRect(17 * s, 18 * s - 1, 14 * s, 1), vga::black);
+    fill(img, QRect(17 * s + d, 9 * s + d, 2 * s - 2 * d, d), vga::white);
+    fill(img, QRect(17 * s, 18 * s - d, 14 * s, d), vga::black);
+    return img;
+}
+
+// The icon for masks of any shape (a phone's home screen cuts it to a circle,
+// a rounded square or a drop): the large icon at the biggest multiple of 32
+// whose corners stay inside the circle of 0.4 x size round the middle, and
+// the night sky out to the edges, so that a mask only ever cuts sky.
+QImage drawMaskableIcon(int size)
+{
+    const int art = int(0.8 * size / std::sqrt(2.0)) / 32 * 32;
+    QImage img(size, size, QImage::Format_RGB32);
+    img.fill(vga::navy);
+    const int at = (size - art) / 2;
+    const QImage icon = drawLargeIcon(art);
+    for (int y = 0; y < art; ++y)
+        for (int x = 0; x < art; ++x)
+            img.setPixel(at + x, at + y, icon.pixel(x, y));
     return img;
 }
 

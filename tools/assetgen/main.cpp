@@ -29,11 +29,11 @@ int usage()
     return 2;
 }
 
-// The desktop icon at size x size: the pixel-art icon itself at 32, redrawn
+// The icon at size x size: the pixel-art icon itself at 32, redrawn
 // with finer detail at multiples of 32, and between them (48, the icon theme's
 // smallest required size) the small icon scaled up nearest-neighbour, each of
 // its pixels a block of one or two pixels a side, so that it stays crisp.
-QImage desktopIcon(int size)
+QImage iconAt(int size)
 {
     if (size == 32)
         return drawIcon();
@@ -85,20 +85,20 @@ int generate(const QString& outDir)
         }
         std::printf("%-26s %3dx%-3d %7lld bytes\n", e.file, e.width, e.height, QFileInfo(path).size());
     }
-    // The icon for the desktop's menus, in the sizes of the icon theme.
+    // The icon for the desktop's menus, in the sizes of the icon theme, and
+    // for the browser's web app manifest.
     if (!dir.mkpath("icons")) {
         std::fprintf(stderr, "picotam_assetgen: cannot create %s\n", qPrintable(dir.filePath("icons")));
         return 1;
     }
-    for (const int size : {32, 48, 64, 128, 256}) {
-        const QImage img = desktopIcon(size);
-        const QString path = dir.filePath(QString("icons/picotam-%1.png").arg(size));
+    for (const IconEntry& e : iconCatalog()) {
+        const QImage img = e.maskable ? drawMaskableIcon(e.size) : iconAt(e.size);
+        const QString path = dir.filePath(e.file);
         if (!img.save(path, "PNG")) {
             std::fprintf(stderr, "picotam_assetgen: cannot write %s\n", qPrintable(path));
             return 1;
         }
-        std::printf("%-26s %3dx%-3d %7lld bytes\n", qPrintable(QString("icons/picotam-%1.png").arg(size)), size, size,
-                    QFileInfo(path).size());
+        std::printf("%-26s %3dx%-3d %7lld bytes\n", e.file, e.size, e.size, QFileInfo(path).size());
     }
     const std::map<std::string, std::function<std::vector<double>()>> synths = {
         {"s1.wav", spinLoop},   {"s2.wav", winJingle},    {"s22.wav", loseSound},  {"ton.wav", strike},

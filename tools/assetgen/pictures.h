@@ -23,8 +23,12 @@ QImage drawSplash();
 QImage drawStartGlyph();
 QImage drawHitGlyph();
 QImage drawIcon();
-// The icon for the desktop's menus at size x size (a multiple of 32).
+// The icon at size x size (a multiple of 32), for the desktop's menus and
+// the browser.
 QImage drawLargeIcon(int size);
+// The icon at size x size for masks of any shape: the picture within the
+// middle circle, 0.4 x size in radius, on the icon's sky out to the edges.
+QImage drawMaskableIcon(int size);
 
 // Where the board tells a newcomer what to do: along its foot, clear of
 // every place the game draws into or reads from.
