@@ -49,7 +49,8 @@ EM_JS(int, picotam_js_take_event, (int* out), {
 });
 EM_JS(int, picotam_js_events_pending, (), { return picotamPage.eventsPending() ? 1 : 0; });
 EM_ASYNC_JS(void, picotam_js_rest, (double ms), { await picotamPage.rest(ms); });
-EM_JS(double, picotam_js_clock, (), { return performance.now(); });
+EM_JS(double, picotam_js_clock, (), { return picotamPage.clock(); });
+EM_JS(double, picotam_js_wall_clock, (), { return performance.now(); });
 EM_JS(int, picotam_js_open_audio, (), { return picotamPage.openAudio(); });
 EM_JS(void, picotam_js_wake_audio, (), { picotamPage.wakeAudio(); });
 EM_JS(void, picotam_js_close_audio, (double ms), { picotamPage.closeAudio(ms); });
@@ -102,6 +103,7 @@ bool takeEvent(Event& event)
 bool eventsPending() { return picotam_js_events_pending() != 0; }
 void rest(double ms) { picotam_js_rest(ms); }
 double clock() { return picotam_js_clock(); }
+double wallClock() { return picotam_js_wall_clock(); }
 int openAudio() { return picotam_js_open_audio(); }
 void wakeAudio() { picotam_js_wake_audio(); }
 void closeAudio(double ms) { picotam_js_close_audio(ms); }

@@ -64,8 +64,11 @@ bool eventsPending();
 // (input, painting, sound) runs meanwhile.
 void rest(double ms);
 
-// Milliseconds of a monotonic clock.
+// The game's clock, in milliseconds: a monotonic clock that stands still
+// while the page is hidden.
 double clock();
+// Milliseconds of the page's monotonic clock, hidden or not.
+double wallClock();
 
 // ------------------------------------------------------------------- sound
 

@@ -310,7 +310,7 @@ const float* WebSoundPlayer::fill(int frames)
 
 // ------------------------------------------------------------- application
 
-WebApplication::WebApplication() : form_(*this), origin_(page::clock()), lastRest_(origin_)
+WebApplication::WebApplication() : form_(*this), origin_(page::clock()), lastRest_(page::wallClock())
 {
     // The output opens while the game loads its files, so that the first
     // sound, at the first start, is heard.
@@ -327,7 +327,7 @@ void WebApplication::showSplash(const Surface& picture)
 {
     const std::vector<std::uint8_t> rgba = toRgba(picture);
     page::showSplash(rgba.data(), picture.width(), picture.height());
-    lastRest_ = page::clock();
+    lastRest_ = page::wallClock();
 }
 
 void WebApplication::releaseSplash() { page::releaseSplash(); }
@@ -346,7 +346,7 @@ int WebApplication::run()
 void WebApplication::rest(double ms)
 {
     page::rest(ms);
-    lastRest_ = page::clock();
+    lastRest_ = page::wallClock();
 }
 
 void WebApplication::dispatch(const page::Event& event)
@@ -387,7 +387,7 @@ Millis WebApplication::nextTimer() const
 
 bool WebApplication::dispatchPending()
 {
-    if (page::clock() - lastRest_ > kLongestRun)
+    if (page::wallClock() - lastRest_ > kLongestRun)
         rest(0);
     bool any = false;
     page::Event event;

@@ -1,7 +1,7 @@
 """The game's page in headless Chromium, as the browser tests (test_page.py)
 and the page's benchmarks (bench/web_page.py) drive it.
 
-The built site (build/web, or PICOTAM_WEB_SITE) is served on a free port of
+The built site (build/web/site, or PICOTAM_WEB_SITE) is served on a free port of
 127.0.0.1 by a thread of this process; Debian's Chromium is driven through
 its WebDriver and, where WebDriver has no word for it (touches, a phone's
 screen), through the DevTools protocol. Boards are read back as PIL pictures,
@@ -11,6 +11,7 @@ pictures in assets/ and docs/pictures/.
 
 import base64
 import functools
+import gzip
 import http.server
 import math
 import os
@@ -26,12 +27,14 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-SITE = pathlib.Path(os.environ.get('PICOTAM_WEB_SITE', ROOT / 'build' / 'web'))
+SITE = pathlib.Path(os.environ.get('PICOTAM_WEB_SITE', ROOT / 'build' / 'web' / 'site'))
 ASSETS = ROOT / 'assets'
 PICTURES = ROOT / 'docs' / 'pictures'
-# Everything the page loads.
-SITE_FILES = ['index.html', 'page.js', 'page.css', 'sound-output.js', 'splash.bmp', 'icon.png', 'picotam.js',
-              'picotam.wasm', 'picotam.data']
+# The site: every file a host needs (platform/web/make_site.py), and nothing
+# else.
+SITE_FILES = ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'icon.png', 'index.html',
+              'manifest.webmanifest', 'page.css', 'page.js', 'picotam.data.gz', 'picotam.js', 'picotam.wasm.gz',
+              'sound-output.js', 'splash.png', 'sw.js']
 
 BOARD = (320, 360)
 WINDOW = (1280, 1000)
@@ -60,25 +63,112 @@ def wait_until(what, predicate, limit=30.0):
         time.sleep(0.05)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
+class CountingWriter:
+    """A connection's output that adds what it writes to its site's count."""
+
+    def __init__(self, out, site):
+        self.out, self.site = out, site
+
+    def write(self, data):
+        with self.site.lock:
+            self.site.bytes_sent += len(data)
+        return self.out.write(data)
+
+    def flush(self):
+        self.out.flush()
+
+    def __getattr__(self, name):
+        return getattr(self.out, name)
+
+
+class SiteHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves the site as a static host would; the Site it belongs to may add
+    headers, compress, or break files on purpose."""
+
+    site = None  # set per server
+
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        self.wfile = CountingWriter(self.wfile, self.site)
+
+    def end_headers(self):
+        for name, value in self.site.headers.items():
+            self.send_header(name, value)
+        super().end_headers()
+
+    def do_GET(self):
+        name = self.path.split('?')[0].lstrip('/') or 'index.html'
+        self.site.requests.append(name)
+        fault = self.site.faults.get(name)
+        if fault is None and (not self.site.compress or 'If-Modified-Since' in self.headers):
+            return super().do_GET()  # a file as it is, or 304 Not Modified
+        path = pathlib.Path(self.translate_path(self.path))
+        if path.is_dir():
+            path = path / 'index.html'
+        if fault and fault[0] == 'status':
+            self.send_error(fault[1])
+            return
+        try:
+            data = path.read_bytes()
+        except OSError:
+            self.send_error(404)
+            return
+        encoding = None
+        if fault is None and 'gzip' in self.headers.get('Accept-Encoding', ''):
+            data, encoding = gzip.compress(data, compresslevel=6, mtime=0), 'gzip'
+        self.send_response(200)
+        self.send_header('Content-Type', self.guess_type(str(path)))
+        self.send_header('Last-Modified', self.date_time_string(path.stat().st_mtime))
+        if encoding:
+            self.send_header('Content-Encoding', encoding)
+        kind = fault[0] if fault else None
+        if kind == 'truncate':  # a file cut off: the host holds only the first part
+            data = data[:int(len(data) * fault[1])]
+        elif kind == 'corrupt':  # the same length, other bytes from an offset on
+            data = data[:fault[1]] + bytes(len(data) - fault[1])
+        elif kind == 'body':  # other bytes altogether
+            data = fault[1]
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        if kind == 'stall':  # sends a part, then nothing more while the test lasts
+            self.wfile.write(data[:int(len(data) * fault[1])])
+            self.wfile.flush()
+            self.site.released.wait(120)
+            return
+        self.wfile.write(data)
+
 
 class Site:
-    """The built site on a free port of 127.0.0.1, until close()."""
+    """The built site on a free port of 127.0.0.1, until close().
 
-    def __init__(self, directory=SITE):
+    headers: sent with every answer. compress: gzip every answer for a browser
+    that takes it, as a host that compresses on the fly. faults: file name ->
+    ('status', code) | ('truncate', part kept) | ('corrupt', from offset) |
+    ('stall', part sent) | ('body', bytes). requests: the names asked for, in
+    order; bytes_sent: every byte written to the browser, headers too."""
+
+    def __init__(self, directory=SITE, headers=None, compress=False, faults=None):
         for name in SITE_FILES:
             if not (directory / name).is_file():
                 raise RuntimeError(f'{directory / name} is missing: build the site with scripts/web')
-        handler = functools.partial(QuietHandler, directory=str(directory))
-        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        self.headers = headers or {}
+        self.compress = compress
+        self.faults = faults or {}
+        self.requests = []
+        self.bytes_sent = 0
+        self.lock = threading.Lock()
+        self.released = threading.Event()
+        handler = type('Handler', (SiteHandler,), {'site': self})
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(handler, directory=str(directory)))
         self.server.daemon_threads = True
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = f'http://127.0.0.1:{self.server.server_port}/'
 
     def close(self):
+        self.released.set()
         self.server.shutdown()
         self.server.server_close()
 
@@ -209,7 +299,7 @@ const [faceKeys, meterKeys] = arguments;
 if (window.picotamWatch)
     return;
 const page = picotamPage;
-const canvas = document.getElementById('screen');
+const canvas = page.boardCanvas;
 const context = canvas.getContext('2d');
 const hit = document.querySelectorAll('.picture-button')[1];
 const watch = window.picotamWatch = { seq: 0, states: [], rest: { seq: 0, ms: 0 }, wanted: null, strikes: [] };
@@ -230,7 +320,7 @@ page.present = (bytes, width, height) => {
     const meter = meterKeys.indexOf(key(bytes, width, [260, 237, 300, 277])) + 1;
     const moved = lastMeter !== null && meter !== lastMeter && meter !== 0;
     lastMeter = meter;
-    const inPlay = !hit.hidden && !hit.disabled && parseFloat(hit.style.top) / page.scale < 360;
+    const inPlay = !hit.hidden && !hit.disabled && parseFloat(hit.style.top) / page.blocks < 360;
     if (watch.wanted === null || !moved || !inPlay)
         return;
     const faces = [1, 2, 3, 4, 5, 6].map((i) => faceKeys.indexOf(key(bytes, width, [27, 40 * i + 14, 187, 40 * i + 54])));
@@ -284,6 +374,28 @@ class Page:
         self.open()
         self.wait_shown()
 
+    def kept_offline(self):
+        """Whether the site's service worker has taken over and keeps the site
+        (it activates once its cache holds every file)."""
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            navigator.serviceWorker.getRegistration().then(
+                (r) => done(Boolean(r && r.active && r.active.state === 'activated')), () => done(false));
+        """)
+
+    def message(self):
+        """The text of the page's message for a game that could not start or go
+        on, if one shows."""
+        return self.js("""
+            for (const id of ['failed', 'stuck']) {
+                const note = document.getElementById(id);
+                if (note && !note.hidden && getComputedStyle(note).visibility === 'visible'
+                        && getComputedStyle(note).display !== 'none')
+                    return note.innerText;
+            }
+            return null;
+        """)
+
     def wait_shown(self):
         wait_until('the window is shown', lambda: self.js(
             "return document.getElementById('window').classList.contains('shown')"))
@@ -300,7 +412,7 @@ class Page:
     def board(self):
         """What the board canvas shows."""
         return self.picture("""(() => {
-            const canvas = document.getElementById('screen');
+            const canvas = picotamPage.boardCanvas;
             return [canvas.width, canvas.height,
                     canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data];
         })()""")
@@ -319,7 +431,7 @@ class Page:
     def buttons(self):
         """Each picture button in board pixels: left, top, width, height, shown, enabled."""
         return self.js("""
-            const k = picotamPage.scale;
+            const k = picotamPage.blocks;
             return [...document.querySelectorAll('.picture-button')].map((b) => [
                 parseFloat(b.style.left) / k, parseFloat(b.style.top) / k,
                 parseFloat(b.style.width) / k, parseFloat(b.style.height) / k, !b.hidden, !b.disabled]);
@@ -394,7 +506,7 @@ class Page:
                 if (!on)
                     return null;
                 const hit = document.querySelectorAll('.picture-button')[1];
-                const meter = !hit.hidden && !hit.disabled && parseFloat(hit.style.top) / picotamPage.scale < 360;
+                const meter = !hit.hidden && !hit.disabled && parseFloat(hit.style.top) / picotamPage.blocks < 360;
                 const waiting = watch.rest.ms < 0 && watch.rest.seq > states[states.length - 1].seq
                     && picotamPage.enabled;
                 if (!meter && !waiting)

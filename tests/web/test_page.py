@@ -6,14 +6,26 @@ tests/web/run, which builds the site first; scripts/test runs it after the
 desktop build's tests.
 """
 
+import gzip
+import io
+import json
+import os
+import base64
+import contextlib
+import pathlib
+import subprocess
 import sys
+import tempfile
+import time
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from game_page import (BOARD, SCORE_PLACE, WINDOW, Chromium, Page, Site, asset, holds, reference, same_but, score,  # noqa: E402
-                       wait_until, which)
+from game_page import (BOARD, ROOT, SCORE_PLACE, SITE, SITE_FILES, WINDOW, Chromium, Page, Site, asset,  # noqa: E402
+                       holds, reference, same_but, score, wait_until, which)
+from PIL import Image  # noqa: E402
 
 # What the headless backend presents, saved by tools/screenshots in
 # docs/pictures (a CTest keeps these equal to what the tool makes of the
@@ -27,13 +39,14 @@ START_BUTTON = (252, 296, 56, 41)
 HIT_PARKED_TOP = 392
 
 site = None
+SITE_SERVER = None
 chromium = None
 page = None
 
 
 def setUpModule():
-    global site, chromium, page
-    site = Site()
+    global site, chromium, page, SITE_SERVER
+    site = SITE_SERVER = Site()
     try:
         chromium = Chromium()
     except Exception:
@@ -47,6 +60,19 @@ def tearDownModule():
         chromium.quit()
     if site:
         site.close()
+
+
+@contextlib.contextmanager
+def served(**options):
+    """The page on a site of its own (game_page.Site with options) for a while:
+    another origin, with nothing kept from the other tests' visits."""
+    other = Site(**options)
+    page.site = other
+    try:
+        yield other
+    finally:
+        page.site = SITE_SERVER
+        other.close()
 
 
 def differences(a, b, outside=None):
@@ -113,7 +139,7 @@ class StartBoard(unittest.TestCase):
                                lambda: page.js('return [innerWidth, innerHeight]') != before)
                     page.next_frame()  # the page has laid out for it
                     k, width, height, window_height, view_width, view_height, rendering = page.js("""
-                        const canvas = document.getElementById('screen').getBoundingClientRect();
+                        const canvas = document.getElementById('board').getBoundingClientRect();
                         const box = document.getElementById('window').getBoundingClientRect();
                         return [picotamPage.scale, canvas.width, canvas.height, box.height, innerWidth,
                                 innerHeight, getComputedStyle(document.getElementById('screen')).imageRendering];
@@ -376,7 +402,7 @@ class Phone(unittest.TestCase):
                            == [width, ratio])
                 page.next_frame()
                 shown, window_height, view_width, view_height = page.js("""
-                    const canvas = document.getElementById('screen').getBoundingClientRect();
+                    const canvas = document.getElementById('board').getBoundingClientRect();
                     const box = document.getElementById('window').getBoundingClientRect();
                     return [canvas.width, box.height, innerWidth, innerHeight];
                 """)
@@ -501,6 +527,11 @@ class Sound(unittest.TestCase):
                 page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
                 wait_until('the column spins', lambda: not same_but(page.board(), start_board))
                 wait_until('the hit button is in play', lambda: page.button_in_play(1))
+                # The player is told why it is silent, and the game is not stopped.
+                note = page.driver.find_element(By.ID, 'note')
+                self.assertTrue(note.is_displayed())
+                self.assertIn('音', note.text)
+                self.assertIsNone(page.message())
 
 
 class StartUpErrors(unittest.TestCase):
@@ -527,6 +558,343 @@ class StartUpErrors(unittest.TestCase):
                 page.driver.find_element(By.ID, 'error-ok').click()
                 wait_until('the end of the game', lambda: page.driver.find_element(By.ID, 'ended').is_displayed())
                 self.assertFalse(page.js("return document.getElementById('error').open"))
+
+
+# ------------------------------------------------------------- the site
+
+class SiteFolder(unittest.TestCase):
+    def test_the_folder_holds_the_site_alone_and_two_builds_are_the_same(self):
+        self.assertEqual(sorted(os.listdir(SITE)), SITE_FILES)
+        # A second build of the same sources, from nothing, in another folder.
+        with tempfile.TemporaryDirectory(prefix='picotam-web-') as other:
+            environment = dict(os.environ, NODE_PATH='/usr/share/nodejs')
+            for command in (['cmake', '--preset', 'web', '-B', other], ['cmake', '--build', other]):
+                subprocess.run(command, cwd=ROOT, env=environment, check=True, stdout=subprocess.DEVNULL)
+            again = pathlib.Path(other) / 'site'
+            self.assertEqual(sorted(os.listdir(again)), SITE_FILES)
+            for name in SITE_FILES:
+                with self.subTest(file=name):
+                    self.assertEqual((again / name).read_bytes(), (SITE / name).read_bytes())
+
+
+def first_visit(**site_options):
+    """Every byte a first visit takes from a host (headers too): the page up to
+    its first frame with the board, and what the service worker fetches to
+    keep the site. A browser with an empty profile of its own."""
+    site = Site(**site_options)
+    browser = Chromium()
+    try:
+        visit = Page(browser, site)
+        visit.open_game()
+        wait_until('the site is kept for offline play', visit.kept_offline)
+        return site.bytes_sent, site.requests
+    finally:
+        browser.quit()
+        site.close()
+
+
+class OnTheWire(unittest.TestCase):
+    def test_a_first_visit_is_small_whatever_the_host_does(self):
+        for compress, most in ((False, 400_000), (True, 230_000)):
+            with self.subTest(host='compresses on the fly' if compress else 'compresses nothing'):
+                sent, requests = first_visit(compress=compress)
+                self.assertLessEqual(sent, most, f'{sent} bytes for {requests}')
+                self.assertIn('picotam.data.gz', requests)
+
+
+# A page that did not load: where its message shows and words it holds.
+CORRUPT_WASM = gzip.compress(b'\0asm\x01\0\0\0' + bytes(range(256)) * 4, mtime=0)
+LOAD_FAILURES = [
+    ('the data missing', {'picotam.data.gz': ('status', 404)}, None, 'picotam.data.gz が届きませんでした (HTTP 404'),
+    ('the data refused', {'picotam.data.gz': ('status', 500)}, None, 'picotam.data.gz が届きませんでした (HTTP 500'),
+    ('the program missing', {'picotam.wasm.gz': ('status', 404)}, None, 'picotam.wasm.gz が届きませんでした (HTTP 404'),
+    ('its script missing', {'picotam.js': ('status', 404)}, None, 'picotam.js が届きませんでした'),
+    ('the page style missing', {'page.css': ('status', 404)}, None, 'page.css が届きませんでした'),
+    ('the page script missing', {'page.js': ('status', 404)}, None, 'ページの一部が届いていません'),
+    ('the data cut off', {'picotam.data.gz': ('truncate', 0.5)}, None, 'picotam.data.gz が壊れています'),
+    ('the program cut off', {'picotam.wasm.gz': ('truncate', 0.5)}, None, 'picotam.wasm.gz が壊れています'),
+    ('the program corrupt', {'picotam.wasm.gz': ('body', CORRUPT_WASM)}, None, 'picotam.wasm.gz が壊れています'),
+    ('the data stalls', {'picotam.data.gz': ('stall', 0.3)}, 'window.picotamStallSeconds = 3;',
+     'picotam.data.gz が 3 秒のあいだ届きません'),
+    ('no WebAssembly', {}, 'window.WebAssembly = undefined;', 'WebAssembly が使えない'),
+]
+
+
+class LoadFailures(unittest.TestCase):
+    def failed_with(self, words, limit=30):
+        text = wait_until(f'a message that says "{words}"', page.message, limit=limit)
+        self.assertIn(words, text)
+        self.assertIn('もう一度読み込む', text)
+        self.assertFalse(page.driver.find_element(By.ID, 'ended').is_displayed())
+        self.assertFalse(page.driver.find_element(By.ID, 'window').is_displayed())
+
+    def test_each_failure_ends_in_a_message_that_says_what(self):
+        for what, faults, prepare, words in LOAD_FAILURES:
+            with self.subTest(what), served(faults=faults):
+                page.open(prepare)
+                self.failed_with(words)
+
+    def test_a_page_opened_as_a_file_says_to_serve_it(self):
+        page.driver.get((SITE / 'index.html').as_uri())
+        self.failed_with('ウェブサーバーから開いてください')
+
+    def test_files_the_game_does_without_leave_it_playing(self):
+        for name in ('splash.png', 'sw.js', 'manifest.webmanifest', 'icon.png'):
+            with self.subTest(file=name), served(faults={name: ('status', 404)}):
+                page.open_game()
+                self.assertIsNone(page.message())
+
+    def test_try_again_starts_the_game_afresh_once_the_file_comes(self):
+        with served(faults={'picotam.data.gz': ('status', 503)}) as site:
+            page.open()
+            self.failed_with('HTTP 503')
+            site.faults.clear()
+            page.driver.find_element(By.ID, 'retry').click()
+            page.wait_shown()
+            self.assertIsNone(page.message())
+
+    def test_an_error_after_start_up_is_said_and_not_taken_for_the_end(self):
+        # The page's drawing, or the program's mixing, breaks on demand (set
+        # up as a script of the page: the browser reports no errors of a
+        # script the test runs itself). The press on START then fails inside
+        # the game, which draws the spin and starts its sound.
+        breaks = {
+            'the drawing': """
+                const present = picotamPage.present;
+                picotamPage.present = (...picture) => {
+                    if (window.picotamBroken)
+                        throw new Error('the board cannot be drawn');
+                    present(...picture);
+                };""",
+            'the sound mix': """
+                const wrap = setInterval(() => {
+                    const fill = Module._picotam_fill_audio;
+                    if (!fill)
+                        return;  // the program is not in yet
+                    clearInterval(wrap);
+                    Module._picotam_fill_audio = (frames) => {
+                        if (window.picotamBroken)
+                            throw new Error('the sound cannot be mixed');
+                        return fill(frames);
+                    };
+                }, 5);""",
+        }
+        for what, source in breaks.items():
+            with self.subTest(broken=what):
+                page.open("document.addEventListener('DOMContentLoaded', () => {" + source + "});")
+                page.wait_shown()
+                page.js('window.picotamBroken = true')
+                page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
+                self.failed_with('ピコタムが止まりました')
+                self.assertIn('cannot be drawn' if what == 'the drawing' else 'cannot be mixed', page.message())
+
+
+# ------------------------------------------------------------ any window
+
+def device_screenshot():
+    """The page as the screen shows it, one picture pixel for each device pixel."""
+    shot = page.driver.execute_cdp_cmd('Page.captureScreenshot', {'format': 'png'})
+    return Image.open(io.BytesIO(base64.b64decode(shot['data']))).convert('RGB')
+
+
+def emulate(width, height, ratio):
+    page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+        'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': False})
+
+
+def boxes():
+    """The window, the canvas, the start button and the mute button, in CSS pixels
+    (left, top, right, bottom), and the viewport's size."""
+    return page.js("""
+        const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+        return [box(document.getElementById('window')), box(document.getElementById('screen')),
+                box(document.querySelectorAll('.picture-button')[0]), box(document.getElementById('mute')),
+                [innerWidth, innerHeight]];
+    """)
+
+
+def inside(box, width, height):
+    return box[0] >= 0 and box[1] >= 0 and box[2] <= width + 0.01 and box[3] <= height + 0.01
+
+
+class AnyWindow(unittest.TestCase):
+    def tearDown(self):
+        page.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    def test_a_small_window_shows_the_whole_game_and_the_mute_button_beside_it(self):
+        for width, height in ((700, 257), (320, 200)):
+            with self.subTest(window=f'{width} x {height}'):
+                page.open_game()
+                emulate(width, height, 1)
+                wait_until('the viewport', lambda: boxes()[4] == [width, height])
+                page.next_frame()
+                window, canvas, start, mute, _ = boxes()
+                for name, box in (('window', window), ('start', start), ('mute', mute)):
+                    self.assertTrue(inside(box, width, height), f'{name} {box} is not all in view')
+                self.assertTrue(mute[0] >= window[2] - 0.01 or mute[3] <= window[1], 'mute covers the window')
+                # Shrunk, but still played by a press on what shows.
+                board = page.board()
+                page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
+                wait_until('the column spins', lambda: not same_but(page.board(), board))
+
+    def test_every_board_pixel_is_the_same_whole_block_of_device_pixels_at_any_ratio(self):
+        page.open_game()
+        emulate(800, 900, 1)
+        for ratio in (1, 1.5, 2, 2.625, 3):
+            with self.subTest(ratio=ratio):
+                # The ratio changes alone: no resize comes with it.
+                emulate(800, 900, ratio)
+                wait_until('the page fits the ratio', lambda: page.js('return picotamPage.ratio') == ratio)
+                page.next_frame()
+                left, top, k = page.board_box()
+                d = round(k * ratio)
+                self.assertEqual(d, page.js('return Math.floor(Math.min(768 * devicePixelRatio / 320, '
+                                            '900 * devicePixelRatio / 381))'), 'not the largest scale that fits')
+                x0, y0 = left * ratio, top * ratio
+                # (Layout keeps 1/64 of a CSS pixel; the screen's pixels decide.)
+                self.assertAlmostEqual(x0, round(x0), delta=0.05)
+                self.assertAlmostEqual(y0, round(y0), delta=0.05)
+                x0, y0 = round(x0), round(y0)
+                shown = device_screenshot().crop((x0, y0, x0 + BOARD[0] * d, y0 + BOARD[1] * d))
+                wanted = page.board().resize((BOARD[0] * d, BOARD[1] * d), Image.NEAREST)
+                # The start button stands over the board: blocked out in both.
+                button = [v * d for v in (START_BUTTON[0], START_BUTTON[1], START_BUTTON[0] + START_BUTTON[2],
+                                          START_BUTTON[1] + START_BUTTON[3])]
+                self.assertEqual(differences(shown, wanted, outside=(button[0], button[1], button[2] - button[0],
+                                                                      button[3] - button[1]))[0], 0)
+
+
+# --------------------------------------------------- a host with rules, offline
+
+# A strict policy as a careful host sends it.
+STRICT_POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; "
+                 "connect-src 'self'; worker-src 'self'; manifest-src 'self'; media-src 'self'")
+RECORD_VIOLATIONS = """
+    window.picotamViolations = [];
+    document.addEventListener('securitypolicyviolation',
+        (e) => picotamViolations.push(e.violatedDirective + ' ' + e.blockedURI));
+"""
+
+
+class Hosting(unittest.TestCase):
+    def test_under_a_strict_content_security_policy_nothing_is_refused(self):
+        with served(headers={'Content-Security-Policy': STRICT_POLICY}):
+            page.open(RECORD_VIOLATIONS)
+            page.wait_shown()
+            page.watch()
+            page.strike_into(0)  # a whole turn: sound, drawing, a stage
+            wait_until('the site is kept for offline play', page.kept_offline)
+            self.assertEqual(page.js('return picotamViolations'), [])
+            self.assertIsNone(page.message())
+            # The policy is in force: a picture from a data: address is refused.
+            page.js("document.body.appendChild(new Image()).src = 'data:image/png;base64,'")
+            wait_until('the refusal', lambda: page.js('return picotamViolations').count('img-src data') == 1)
+
+    def test_the_browser_finds_the_game_installable(self):
+        page.open_game()
+        wait_until('the site is kept for offline play', page.kept_offline)
+        manifest = page.driver.execute_cdp_cmd('Page.getAppManifest', {})
+        self.assertEqual(manifest.get('errors'), [])
+        data = json.loads(manifest['data'])
+        self.assertEqual((data['name'], data['display'], data['orientation']), ('ピコタム', 'standalone', 'portrait'))
+        for icon in data['icons']:
+            with self.subTest(icon=icon['src']):
+                size = int(icon['sizes'].split('x')[0])
+                with Image.open(SITE / icon['src']) as picture:
+                    self.assertEqual(picture.size, (size, size))
+        self.assertEqual(sorted(icon['purpose'] for icon in data['icons']), ['any', 'any', 'maskable'])
+        self.assertEqual(page.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {})['installabilityErrors'], [])
+
+    def test_after_one_visit_the_game_starts_and_plays_with_the_server_gone(self):
+        with served() as other:
+            page.open_game()
+            wait_until('the site is kept for offline play', page.kept_offline)
+            other.close()
+            page.driver.refresh()
+            page.wait_shown()
+            self.assertIsNone(page.message())
+            board = page.board()
+            page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
+            wait_until('the column spins', lambda: not same_but(page.board(), board))
+            wait_until('the hit button is in play', lambda: page.button_in_play(1))
+
+
+# ------------------------------------------------- hidden, and the mute button
+
+# Records, while the page is hidden, what the game draws and mixes, and the
+# game's clock and the sound output's state when it is hidden and shown.
+WATCH_HIDDEN = """
+    const log = window.picotamHidden = { presents: 0, mixes: 0, states: [], clocks: [], meter: [] };
+    const present = picotamPage.present;
+    picotamPage.present = (...picture) => {
+        if (document.hidden)
+            ++log.presents;
+        present(...picture);
+    };
+    const fill = Module._picotam_fill_audio;
+    Module._picotam_fill_audio = (frames) => {
+        if (document.hidden)
+            ++log.mixes;
+        return fill(frames);
+    };
+    const meter = () => Array.from(picotamPage.boardCanvas.getContext('2d').getImageData(260, 237, 40, 40).data).join();
+    // Before the page's own listener (the window's capture comes first): what
+    // stood at the moment the page was hidden or shown.
+    addEventListener('visibilitychange', () => {
+        log.clocks.push([document.visibilityState, picotamPage.clock(), performance.now()]);
+        log.meter.push(meter());
+        setTimeout(() => log.states.push([document.visibilityState, picotamPage.audioState]), 500);
+    }, true);
+"""
+
+
+class PauseAndMute(unittest.TestCase):
+    def test_a_hidden_page_stops_the_clock_and_the_sound_and_goes_on_where_it_was(self):
+        page.open(TAP_OUTPUT)
+        page.wait_shown()
+        page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
+        wait_until('the meter runs', lambda: page.button_in_play(1))
+        wait_until('the meter sounds', lambda: loudest_heard() > 0.1)
+        page.js(WATCH_HIDDEN)
+        game = page.driver.current_window_handle
+        page.driver.switch_to.new_window('tab')  # another tab over the game's
+        page.driver.get('about:blank')
+        time.sleep(10)
+        page.driver.close()
+        page.driver.switch_to.window(game)
+        wait_until('the page is shown again', lambda: len(page.js('return picotamHidden.clocks')) == 2)
+        log = page.js('return picotamHidden')
+        (hidden, clock_hidden, wall_hidden), (shown, clock_shown, wall_shown) = log['clocks']
+        self.assertEqual((hidden, shown), ('hidden', 'visible'))
+        self.assertGreaterEqual(wall_shown - wall_hidden, 10_000)
+        self.assertLess(clock_shown - clock_hidden, 100, "the game's clock ran while hidden")
+        self.assertEqual((log['presents'], log['mixes']), (0, 0), 'drawn or mixed while hidden')
+        self.assertIn(['hidden', 'suspended'], log['states'])
+        self.assertEqual(log['meter'][0], log['meter'][1], 'the meter moved while hidden')
+        # Shown again, the meter runs on and its loop sounds again.
+        meter = page.board().crop((260, 237, 300, 277))
+        wait_until('the meter moves on', lambda: page.board().crop((260, 237, 300, 277)) != meter)
+        wait_until('the meter sounds again', lambda: loudest_heard() > 0.1)
+
+    def test_the_mute_button_and_the_m_key_silence_the_output_and_bring_it_back(self):
+        page.open(TAP_OUTPUT)
+        page.wait_shown()
+        mute = page.driver.find_element(By.ID, 'mute')
+        self.assertEqual(mute.get_attribute('aria-pressed'), 'false')
+        ActionChains(page.driver).send_keys('m').perform()
+        self.assertTrue(page.js('return picotamPage.muted'))
+        self.assertEqual(mute.get_attribute('aria-pressed'), 'true')
+        page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
+        wait_until('the output runs', lambda: page.js('return picotamPage.audioState') == 'running')
+        # The game mixes its sounds on; none of them is heard.
+        self.assertGreater(loudest(2048), 0.1)
+        end = time.monotonic() + 2
+        while time.monotonic() < end:
+            self.assertEqual(loudest_heard(), 0)
+            time.sleep(0.1)
+        mute.click()
+        self.assertFalse(page.js('return picotamPage.muted'))
+        wait_until('the sound is heard again', lambda: loudest_heard() > 0.1)
 
 
 if __name__ == '__main__':

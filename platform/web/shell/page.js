@@ -1,9 +1,15 @@
 // The page around ピコタム: the window (menu bar, board, picture buttons),
-// the splash, the error box and the sound output (with sound-output.js) of
-// the program built with Emscripten (platform/web). The program calls
-// picotamPage's methods (platform/web/page.cpp); the player's input waits in
-// a queue until the program takes it, as window events wait for a desktop
-// program's event loop.
+// the splash, the error box, the sound output (with sound-output.js) and the
+// loading of the program built with Emscripten (platform/web). The program
+// calls picotamPage's methods (platform/web/page.cpp); the player's input
+// waits in a queue until the program takes it, as window events wait for a
+// desktop program's event loop.
+//
+// The page fetches the program (picotam.wasm.gz) and its pictures and sounds
+// (picotam.data.gz, one archive) itself, gzipped whatever the host does, and
+// unpacks them with the browser's DecompressionStream. Whatever keeps the
+// game from starting or running ends in a message that says what, with a
+// button to try again.
 'use strict';
 
 // Settings for Emscripten's runtime; whatever was set before stays.
@@ -15,7 +21,22 @@ var picotamPage = (function () {
   const menubar = document.getElementById('menubar');
   const board = document.getElementById('board');
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  const screenContext = canvas.getContext('2d', { alpha: false });
+  // The board as the game draws it, one pixel for each board pixel. The
+  // canvas on the page holds it enlarged to the screen's own pixels (each
+  // board pixel a whole block of them), drawn here rather than stretched by
+  // the browser, whose stretching lands a fraction of a pixel off at some
+  // ratios (2.625, 3) and makes blocks of uneven size.
+  const boardCanvas = document.createElement('canvas');
+  boardCanvas.width = canvas.width;
+  boardCanvas.height = canvas.height;
+  const context = boardCanvas.getContext('2d', { alpha: false });
+  // The picture buttons stand in a layer over the board that is laid out in
+  // screen pixels and brought down to CSS pixels as the canvas is, so that
+  // their edges, too, fall on the board's blocks.
+  const buttonLayer = document.createElement('div');
+  buttonLayer.id = 'buttons';
+  board.appendChild(buttonLayer);
   const splash = document.getElementById('splash');
   let splashPicture = document.getElementById('splash-picture');
   const progress = document.getElementById('progress');
@@ -24,6 +45,15 @@ var picotamPage = (function () {
   const errorCaption = document.getElementById('error-caption');
   const errorText = document.getElementById('error-text');
   const endedNote = document.getElementById('ended');
+  const failedNote = document.getElementById('failed');
+  const failedText = document.getElementById('failed-text');
+  const tools = document.getElementById('tools');
+  const muteButton = document.getElementById('mute');
+  const note = document.getElementById('note');
+
+  // The page's script runs: the message for a page that never got this far
+  // goes.
+  document.getElementById('stuck').remove();
 
   // The kinds of event the program takes (page.h).
   const PRESS = 1, CLICK = 2, COMMAND = 3, PAINT = 4, ERROR_CLOSED = 5;
@@ -33,37 +63,101 @@ var picotamPage = (function () {
   let clientWidth = canvas.width;
   let clientHeight = canvas.height;
   let scale = 1;
+  let blocks = 1;  // screen pixels for each board pixel: scale times the ratio
   let enabled = true;
   let boardImage = null;
 
   // --------------------------------------------------------------- scale
 
-  // Each board pixel takes the largest whole number of the screen's own
-  // pixels at which the window, the board under its menu bar, fits the
-  // viewport; at least one. scale is that in CSS pixels: a whole number on a
-  // plain screen, a fraction on many phones (2.625 screen pixels to the CSS
-  // pixel, say), where a whole number of CSS pixels would draw board pixels
-  // of uneven size.
+  // The column beside the window for the page's own controls (the mute
+  // button), in CSS pixels (page.css).
+  const TOOLS = 32;
+
+  // How many CSS pixels a picture pixel takes for a picture of width x height
+  // to fit in room x roomHeight (CSS pixels): the largest whole number of the
+  // screen's own pixels that fits, so that every picture pixel is a block of
+  // the same size on the screen; where not even one fits, whatever does
+  // (blocks of uneven size, but nothing cut off).
+  function fitScale(width, height, room, roomHeight, ratio) {
+    const pixels = Math.floor(Math.min((room * ratio) / width, (roomHeight * ratio) / height));
+    return pixels >= 1 ? pixels / ratio : Math.max(0.01, Math.min(room / width, roomHeight / height));
+  }
+
+  // A length in CSS pixels rounded to a place that is a whole number of the
+  // screen's own pixels and that layout keeps exactly (it keeps 1/64 of a
+  // CSS pixel): at a ratio of 2.625 that is every 8 CSS pixels (21 screen
+  // pixels), at 1.5 every 2. A place layout can only come near would draw
+  // the board a fraction of a screen pixel off, and every block of it
+  // uneven. A ratio with no such step (none up to 64 CSS pixels) takes the
+  // nearest screen pixel.
+  function snap(length, ratio) {
+    let step = 1 / ratio;
+    for (let sixtyFourths = 1; sixtyFourths <= 64 * 64; ++sixtyFourths) {
+      const pixels = (sixtyFourths * ratio) / 64;
+      if (Math.abs(pixels - Math.round(pixels)) < 1e-9) {
+        step = sixtyFourths / 64;
+        break;
+      }
+    }
+    return Math.round(length / step) * step;
+  }
+
+  // The window (the board under its menu bar) and the tool column beside it
+  // take the viewport's middle, at the scale that fits. Both start on a whole
+  // screen pixel, so that at a ratio such as 2.625 the board's blocks line up
+  // with the screen's pixels. Done again on every resize and every change of
+  // the ratio of screen pixels to CSS pixels (a zoom, another screen).
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const pixels = Math.floor(Math.min((innerWidth * ratio) / clientWidth,
-                                       (innerHeight * ratio) / (clientHeight + MENU_BAR)));
-    scale = Math.max(1, pixels) / ratio;
+    const room = Math.max(1, innerWidth - TOOLS);
+    scale = fitScale(clientWidth, clientHeight + MENU_BAR, room, Math.max(1, innerHeight), ratio);
+    shownRatio = ratio;
     root.style.setProperty('--k', scale);
+    root.style.setProperty('--t', Math.max(1, Math.min(scale, 2)));
+    const width = clientWidth * scale;
+    const height = (clientHeight + MENU_BAR) * scale;
+    const left = Math.max(0, snap((innerWidth - width - TOOLS) / 2, ratio));
+    const top = Math.max(0, snap((innerHeight - height) / 2, ratio));
+    windowBox.style.left = left + 'px';
+    windowBox.style.top = top + 'px';
+    tools.style.left = left + width + 'px';
+    tools.style.top = top + 'px';
+    // The boxes round up to what layout holds (1/64 of a CSS pixel): never
+    // short of the board they hold. (Nothing clips to them: the browser
+    // clips to whole CSS pixels, which would take the board's last screen
+    // pixel at a ratio such as 2.625.)
+    const up = (length) => Math.ceil(length * 64) / 64 + 'px';
     for (const element of [menubar, board])
-      element.style.width = clientWidth * scale + 'px';
-    board.style.height = clientHeight * scale + 'px';
-    canvas.style.width = clientWidth * scale + 'px';
-    canvas.style.height = clientHeight * scale + 'px';
+      element.style.width = up(width);
+    board.style.height = up(clientHeight * scale);
+    // The canvas holds a pixel for each screen pixel. Its box is as many CSS
+    // pixels, brought down to the screen's size by a transform: a box of
+    // 2240 / 3 CSS pixels, say, is one layout cannot hold exactly.
+    const screenWidth = Math.max(1, Math.round(clientWidth * scale * ratio));
+    const screenHeight = Math.max(1, Math.round(clientHeight * scale * ratio));
+    if (canvas.width !== screenWidth || canvas.height !== screenHeight) {
+      canvas.width = screenWidth;
+      canvas.height = screenHeight;
+    }
+    blocks = scale * ratio;
+    for (const layer of [canvas, buttonLayer]) {
+      layer.style.width = screenWidth + 'px';
+      layer.style.height = screenHeight + 'px';
+      layer.style.transform = `scale(${1 / ratio})`;
+    }
+    buttonLayer.style.setProperty('--k', blocks);
+    showBoard();
     for (const button of buttons)
       place(button);
-    const width = splashPicture.naturalWidth || splashPicture.width;
-    const height = splashPicture.naturalHeight || splashPicture.height;
-    if (width && height) {
-      splashPicture.style.width = width * scale + 'px';
-      splashPicture.style.height = height * scale + 'px';
+    const pictureWidth = splashPicture.naturalWidth || splashPicture.width;
+    const pictureHeight = splashPicture.naturalHeight || splashPicture.height;
+    if (pictureWidth && pictureHeight) {
+      const k = fitScale(pictureWidth, pictureHeight + 16, innerWidth, innerHeight, ratio);
+      splashPicture.style.width = pictureWidth * k + 'px';
+      splashPicture.style.height = pictureHeight * k + 'px';
     }
   }
+  let shownRatio = 0;
 
   // ---------------------------------------------------------- the queue
 
@@ -85,22 +179,55 @@ var picotamPage = (function () {
   }
 
   function post(kind, a = 0, b = 0, c = 0) {
+    if (stopped)
+      return;
     queue.push([kind, a, b, c]);
     wake();
   }
 
   // Resolves after ms (negative: never) or at the next event queued. Always
   // through a task of its own, so the browser draws and takes input first.
+  // While the page is hidden the game's clock stands still, so a rest with a
+  // deadline lasts until the page is shown again (or an event comes).
   function rest(ms) {
     return new Promise((resolve) => {
       wake();
       waker = resolve;
       if (queue.length > 0 || ms === 0)
         soon.port2.postMessage(0);
-      else if (ms > 0)
+      else if (ms > 0 && hiddenSince === null)
         timer = setTimeout(wake, Math.ceil(ms));
     });
   }
+
+  // ------------------------------------------------------------ the clock
+
+  // The game's clock: milliseconds of the page's monotonic clock, less the
+  // time the page spent hidden. The timers run on it, so a hidden page
+  // pauses the game where it stands: the meter keeps its frame and no ticks
+  // pile up while nobody watches.
+  let hiddenSince = document.hidden ? performance.now() : null;
+  let hiddenFor = 0;
+
+  function clock() {
+    return (hiddenSince !== null ? hiddenSince : performance.now()) - hiddenFor;
+  }
+
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && hiddenSince === null) {
+      hiddenSince = performance.now();
+      if (timer) {
+        clearTimeout(timer);  // the rest goes on until the page is shown
+        timer = 0;
+      }
+      pauseAudio();
+    } else if (!document.hidden && hiddenSince !== null) {
+      hiddenFor += performance.now() - hiddenSince;
+      hiddenSince = null;
+      unpauseAudio();
+      wake();  // the program looks at the clock again
+    }
+  });
 
   // ------------------------------------------------------------ the board
 
@@ -113,13 +240,21 @@ var picotamPage = (function () {
       boardImage = context.createImageData(width, height);
     boardImage.data.set(bytes);
     context.putImageData(boardImage, 0, 0);
+    showBoard();
+  }
+
+  // The board onto the page's canvas, every board pixel a block of screen
+  // pixels (nearest neighbour).
+  function showBoard() {
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(boardCanvas, 0, 0, canvas.width, canvas.height);
   }
 
   function setClientSize(width, height) {
     clientWidth = width;
     clientHeight = height;
-    canvas.width = width;
-    canvas.height = height;
+    boardCanvas.width = width;
+    boardCanvas.height = height;
     fit();
   }
 
@@ -145,12 +280,12 @@ var picotamPage = (function () {
 
   function place(button) {
     const { element, glyph } = button;
-    element.style.left = button.left * scale + 'px';
-    element.style.top = button.top * scale + 'px';
-    element.style.width = button.width * scale + 'px';
-    element.style.height = button.height * scale + 'px';
-    glyph.style.width = glyph.width * scale + 'px';
-    glyph.style.height = glyph.height * scale + 'px';
+    element.style.left = button.left * blocks + 'px';
+    element.style.top = button.top * blocks + 'px';
+    element.style.width = button.width * blocks + 'px';
+    element.style.height = button.height * blocks + 'px';
+    glyph.style.width = glyph.width * blocks + 'px';
+    glyph.style.height = glyph.height * blocks + 'px';
     element.hidden = !button.visible;
     element.disabled = !button.enabled;
   }
@@ -188,7 +323,7 @@ var picotamPage = (function () {
         post(CLICK, index);
       button.armed = false;
     });
-    board.appendChild(element);
+    buttonLayer.appendChild(element);
     place(button);
   }
 
@@ -338,6 +473,11 @@ var picotamPage = (function () {
   }
 
   function showSplash(bytes, width, height) {
+    // The page shows the same picture already (splash.png, made from the
+    // program's own): nothing to draw, nothing to wait for.
+    if (splashPicture.tagName === 'IMG' && splashPicture.complete && splashPicture.naturalWidth === width
+        && splashPicture.naturalHeight === height && !splash.classList.contains('gone'))
+      return Promise.resolve();
     const picture = document.createElement('canvas');
     picture.id = 'splash-picture';
     picture.width = width;
@@ -353,12 +493,13 @@ var picotamPage = (function () {
 
   splashPicture.addEventListener('load', fit);
 
-  Module.setStatus = (text) => {
-    const counts = /\((\d+)\/(\d+)\)/.exec(text || '');
-    progress.classList.toggle('running', counts !== null);
-    if (counts)
-      progressBar.style.width = (100 * Number(counts[1])) / Math.max(1, Number(counts[2])) + '%';
-  };
+  // The download's progress, from 0 to 1; null hides the bar.
+  function setProgress(part) {
+    progress.classList.toggle('running', part !== null);
+    const percent = Math.round(100 * Math.min(1, Math.max(0, part || 0)));
+    progressBar.style.width = percent + '%';
+    progress.setAttribute('aria-valuenow', String(percent));
+  }
 
   // ---------------------------------------------------------- the error box
 
@@ -386,6 +527,20 @@ var picotamPage = (function () {
   let allowed = false;  // the player has pressed or typed: the output may run
   let quiet = 0;        // frames of silence in a row
   let resting = false;  // suspended for the silence, until the next sound
+  let muted = false;    // the player's mute: the game plays on, unheard
+  const waiting = [];   // the output's requests that came while the page was hidden
+
+  // Lets the output run if nothing holds it: the player has not pressed yet,
+  // the page is hidden, or it rests in a silence.
+  function runAudio() {
+    const context = audio;
+    if (context && allowed && !resting && hiddenSince === null && context.state === 'suspended') {
+      context.resume().catch((error) => {
+        if (context === audio && context.state !== 'closed')
+          notice('ブラウザーが音の出力を動かしません。ゲームは音なしで遊べます。', error);
+      });
+    }
+  }
 
   // A second of silence in a row lets the output rest: a running output
   // keeps the machine busy even while it plays nothing.
@@ -400,21 +555,36 @@ var picotamPage = (function () {
   }
 
   // The output's thread (sound-output.js) asks for frames: the program mixes
-  // them here, and they go over as one batch.
+  // them here, and they go over as one batch. Muted, the mix goes on (a
+  // sound keeps its place) and silence goes over.
   function startOutput(context) {
     const node = new AudioWorkletNode(context, 'picotam-output', {
       numberOfInputs: 0,
       outputChannelCount: [1],
       processorOptions: { ahead: Math.ceil(AHEAD * context.sampleRate / 128) * 128 },
     });
-    node.port.onmessage = ({ data: frames }) => {
+    // A request that comes while the page is hidden (asked for just before
+    // the output stopped) waits until it is shown: nothing is mixed while
+    // nobody listens, and nothing of the sound is skipped.
+    const answer = (frames) => {
+      if (hiddenSince !== null) {
+        waiting.push(answer.bind(null, frames));
+        return;
+      }
       const batch = new Float32Array(frames);
-      const at = Module.calledRun ? Module._picotam_fill_audio(frames) : 0;
-      if (at)
-        batch.set(Module.HEAPF32.subarray(at >> 2, (at >> 2) + frames));
+      try {
+        const at = Module.calledRun && !stopped ? Module._picotam_fill_audio(frames) : 0;
+        if (at && !muted)
+          batch.set(Module.HEAPF32.subarray(at >> 2, (at >> 2) + frames));
+        restIfQuiet(context, frames);
+      } catch (error) {
+        batch.fill(0);
+        fail('ピコタムが止まりました: 音を作る途中でエラーが起きました (' + String(error && error.message || error) + ')',
+             error);
+      }
       node.port.postMessage(batch, [batch.buffer]);
-      restIfQuiet(context, frames);
     };
+    node.port.onmessage = ({ data: frames }) => answer(frames);
     node.connect(context.destination);
     output = node;
   }
@@ -422,16 +592,18 @@ var picotamPage = (function () {
   // A context made before the player's first press is suspended by the
   // browser; the first press or key lets it run. The output's module loads
   // meanwhile. A browser without AudioWorklet (or a page not served from a
-  // secure origin, where it is missing) stays silent.
+  // secure origin, where it is missing) leaves the game silent, and says so.
   function openAudio() {
     try {
       const Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context)
+      if (!Context) {
+        notice('このブラウザーでは音を出せません (Web Audio がありません)。ゲームは音なしで遊べます。');
         return 0;
+      }
       const context = new Context();
       if (!context.audioWorklet) {
         context.close().catch(() => {});
-        console.warn('ピコタム: no sound: the browser has no AudioWorklet here');
+        notice('このページでは音を出せません (AudioWorklet が使えません)。ゲームは音なしで遊べます。');
         return 0;
       }
       audio = context;
@@ -439,33 +611,44 @@ var picotamPage = (function () {
         if (context === audio)
           startOutput(context);
       }).catch((error) => {
-        console.warn('ピコタム: no sound:', error);
+        notice('音の出力を読み込めませんでした (sound-output.js)。ゲームは音なしで遊べます。', error);
         if (context === audio)
           closeAudio(0);
       });
       return Math.round(context.sampleRate);
     } catch (error) {
-      console.warn('ピコタム: no sound:', error);
+      notice('音の出力を開けませんでした。ゲームは音なしで遊べます。', error);
       audio = null;
       return 0;
     }
   }
 
-  function resumeAudio() {
+  function allowAudio() {
     allowed = true;
-    if (audio && audio.state === 'suspended' && !resting)
-      audio.resume().catch(() => {});
+    runAudio();
   }
-  addEventListener('pointerdown', resumeAudio, true);
-  addEventListener('keydown', resumeAudio, true);
+  addEventListener('pointerdown', allowAudio, true);
+  addEventListener('keydown', allowAudio, true);
 
   // A sound starts. A rest asked for and not yet done is undone too: the
   // context takes suspend and resume in the order they come.
   function wakeAudio() {
     quiet = 0;
     resting = false;
-    if (audio && allowed && audio.state !== 'closed')
-      audio.resume().catch(() => {});
+    runAudio();
+  }
+
+  // The page is hidden: what plays stops where it is, and goes on from
+  // there when the page is shown again.
+  function pauseAudio() {
+    if (audio && audio.state === 'running')
+      audio.suspend().catch(() => {});
+  }
+
+  function unpauseAudio() {
+    for (const next of waiting.splice(0))
+      next();
+    runAudio();
   }
 
   function closeAudio(ms) {
@@ -485,43 +668,386 @@ var picotamPage = (function () {
     }, ms);
   }
 
+  // ------------------------------------------------------------- mute
+
+  function setMuted(on) {
+    muted = on;
+    muteButton.setAttribute('aria-pressed', String(on));
+    const label = on ? '音を出す' : '音を消す';
+    muteButton.setAttribute('aria-label', label);
+    muteButton.title = label + ' (M)';
+  }
+
+  muteButton.addEventListener('click', () => setMuted(!muted));
+  addEventListener('keydown', (event) => {
+    if ((event.key === 'm' || event.key === 'M') && !event.repeat && !event.ctrlKey && !event.altKey
+        && !event.metaKey)
+      setMuted(!muted);
+  });
+
   // --------------------------------------------------------------- the end
 
-  function ended() {
+  let stopped = false;  // the game has ended or failed: the page takes nothing more
+  let failed = false;
+
+  function leave(note) {
+    stopped = true;
     closeMenus();
     windowBox.classList.remove('shown');
     windowBox.hidden = true;
+    tools.hidden = true;
     splash.classList.add('gone');
-    endedNote.hidden = false;
+    for (const shown of [endedNote, failedNote])
+      shown.hidden = shown !== note;
+  }
+
+  // The program has ended as the player asked.
+  function ended() {
+    if (!stopped)
+      leave(endedNote);
+  }
+
+  // Something keeps the game from starting or going on: the page says what
+  // (the first reason given), and offers to load it all afresh.
+  function fail(text, error) {
+    if (error)
+      console.error('ピコタム:', text, error);
+    if (failed)
+      return;
+    failed = true;
+    if (errorBox.open)
+      errorBox.close();
+    failedText.textContent = text + '。';
+    leave(failedNote);
+    closeAudio(0);
+    stopLoading();
+    document.getElementById('retry').focus();
+  }
+
+  document.getElementById('retry').addEventListener('click', () => location.reload());
+
+  // A word about something the game can do without (its sound): shown for a
+  // while at the foot of the page, never over the message of a failure.
+  let noticeTimer = 0;
+  function notice(text, error) {
+    console.warn('ピコタム:', text, error || '');
+    note.textContent = text;
+    note.hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { note.hidden = true; }, 10000);
   }
 
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.error(text);
-  Module.onAbort = () => ended();
+  Module.onAbort = (what) => fail('ピコタムが止まりました (' + String(what || 'abort') + ')');
+  addEventListener('error', (event) => {
+    fail('ピコタムが止まりました (' + (event.message || 'エラー') + ')', event.error);
+  });
+  addEventListener('unhandledrejection', (event) => {
+    fail('ピコタムが止まりました (' + String(event.reason && event.reason.message || event.reason) + ')',
+         event.reason);
+  });
+
+  // ------------------------------------------------------------ loading
+
+  // How long a download may go without a byte before the page gives up on
+  // it: generous, for a slow line; a test may set a shorter one.
+  const STALL_SECONDS = Number(window.picotamStallSeconds) || 30;
+  // What the archive of pictures and sounds starts with, unpacked
+  // (platform/web/make_site.py writes it).
+  const DATA_MAGIC = [...'PCTMDATA'].map((c) => c.charCodeAt(0));
+
+  class LoadError extends Error {}
+
+  // What is still on its way, by file name: bytes received and expected.
+  const loading = new Map();
+  // Why a file's stream failed, by file name, for those who read it through
+  // something that keeps no reason (the WebAssembly compiler).
+  const failures = new Map();
+  const controllers = new Set();
+  let lastProgress = performance.now();
+  let watchdog = 0;
+
+  function progressed() {
+    lastProgress = performance.now();
+    let received = 0, total = 0;
+    for (const part of loading.values()) {
+      received += part.received;
+      total += Math.max(part.total, part.received);
+    }
+    setProgress(total > 0 ? received / total : 0);
+  }
+
+  function stopLoading() {
+    clearInterval(watchdog);
+    for (const controller of controllers)
+      controller.abort();
+    controllers.clear();
+  }
+
+  function loaded(name) {
+    loading.delete(name);
+    if (loading.size === 0) {
+      clearInterval(watchdog);
+      setProgress(null);
+    }
+  }
+
+  // A file of the site as it comes, unpacked on the way if it is gzipped:
+  // a stream of its bytes, which the caller reads (the program is compiled
+  // and the archive unpacked while the rest is still coming). A stream that
+  // fails says why in its error, a LoadError: the file did not come, or it
+  // is not what it should be.
+  async function download(name) {
+    const part = { received: 0, total: 0 };
+    loading.set(name, part);
+    const controller = new AbortController();
+    controllers.add(controller);
+    const lost = () => new LoadError(`${name} が届きませんでした (通信が途切れました)`);
+    let response;
+    try {
+      response = await fetch(name, { signal: controller.signal });
+    } catch (error) {
+      controllers.delete(controller);
+      throw lost();
+    }
+    if (!response.ok) {
+      controllers.delete(controller);
+      throw new LoadError(`${name} が届きませんでした (HTTP ${response.status}`
+                          + (response.statusText ? ' ' + response.statusText : '') + ')');
+    }
+    part.total = Number(response.headers.get('Content-Length')) || 0;
+    const reader = response.body.getReader();
+    // The first bytes tell whether it still needs unpacking: a host that
+    // took the compression off on the way (Content-Encoding) hands it over
+    // unpacked already.
+    let first = new Uint8Array(0);
+    let done = false;
+    const take = async () => {
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch (error) {
+        controllers.delete(controller);
+        failures.set(name, lost());
+        throw failures.get(name);
+      }
+      if (chunk.done) {
+        controllers.delete(controller);
+        return null;
+      }
+      part.received += chunk.value.length;
+      progressed();
+      return chunk.value;
+    };
+    while (first.length < 2 && !done) {
+      const chunk = await take();
+      if (chunk === null)
+        done = true;
+      else
+        first = first.length ? join([first, chunk]) : chunk;
+    }
+    const coming = new ReadableStream({
+      start(out) {
+        if (first.length)
+          out.enqueue(first);
+        if (done)
+          out.close();
+      },
+      async pull(out) {
+        const chunk = await take();
+        if (chunk === null)
+          out.close();
+        else
+          out.enqueue(chunk);
+      },
+      cancel: (reason) => reader.cancel(reason),
+    });
+    if (!startsWith(first, [0x1f, 0x8b]))
+      return coming;
+    return coming.pipeThrough(new DecompressionStream('gzip'));
+  }
+
+  // Why a file could not be read whole: it did not come, or it is broken
+  // (cut off, or not what it should be).
+  function brokenOrLost(name, error) {
+    return failures.get(name)
+        || new LoadError(`${name} が壊れています (途中で切れているか、中身が違います: ${error && error.message || error})`);
+  }
+
+  function join(chunks) {
+    const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  }
+
+  // A whole file, unpacked, as bytes.
+  async function whole(name, stream, magic) {
+    const reader = stream.getReader();
+    const chunks = [];
+    for (;;) {
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch (error) {
+        throw brokenOrLost(name, error);
+      }
+      if (chunk.done)
+        break;
+      chunks.push(chunk.value);
+    }
+    const bytes = join(chunks);
+    if (!startsWith(bytes, magic))
+      throw new LoadError(`${name} が壊れています (中身が違います)`);
+    return bytes;
+  }
+
+  function startsWith(bytes, magic) {
+    return bytes.length >= magic.length && magic.every((byte, i) => bytes[i] === byte);
+  }
+
+  // The pictures and sounds in the archive: 'PCTMDATA', then for each file
+  // its name's length (2 bytes), its name, its size (4 bytes) and its bytes,
+  // numbers little-endian. Names are plain file names, nothing else.
+  function archiveFiles(name, bytes) {
+    const broken = () => new LoadError(`${name} が壊れています (中身が途中で終わっています)`);
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const text = new TextDecoder('utf-8', { fatal: true });
+    const files = [];
+    let at = DATA_MAGIC.length;
+    while (at < bytes.length) {
+      if (at + 2 > bytes.length)
+        throw broken();
+      const length = view.getUint16(at, true);
+      if (at + 2 + length + 4 > bytes.length)
+        throw broken();
+      let file;
+      try {
+        file = text.decode(bytes.subarray(at + 2, at + 2 + length));
+      } catch (error) {
+        throw broken();
+      }
+      const size = view.getUint32(at + 2 + length, true);
+      at += 2 + length + 4;
+      if (at + size > bytes.length || !/^[A-Za-z0-9_-][A-Za-z0-9._-]*$/.test(file))
+        throw broken();
+      files.push([file, bytes.subarray(at, at + size)]);
+      at += size;
+    }
+    if (files.length === 0)
+      throw broken();
+    return files;
+  }
+
+  function loadFailed(error) {
+    if (error instanceof LoadError)
+      fail('ピコタムを読み込めませんでした: ' + error.message, error);
+    else
+      fail('ピコタムを読み込めませんでした (' + String(error && error.message || error) + ')', error);
+  }
+
+  // What keeps the game from loading here at all, if anything.
+  function cannotLoad() {
+    if (location.protocol === 'file:')
+      return 'ピコタムはウェブサーバーから開いてください。ファイルとして開いたページ (file://) には、'
+          + 'ゲームのファイルを読み込むことが許されていません (README の「ウェブで遊ぶ」を参照)';
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+      return 'このブラウザーでは WebAssembly が使えないため、ピコタムを動かせません';
+    if (typeof fetch !== 'function' || typeof DecompressionStream !== 'function')
+      return 'このブラウザーは古いため、ピコタムを読み込めません (fetch と DecompressionStream が要ります)';
+    if (getComputedStyle(root).getPropertyValue('--picotam-page').trim() !== '1')
+      return 'ピコタムを読み込めませんでした: page.css が届きませんでした';
+    return null;
+  }
+
+  // Fetches the program, its pictures and sounds and its script side by
+  // side; the program starts once all three are in.
+  function load() {
+    const problem = cannotLoad();
+    if (problem) {
+      fail(problem);
+      return;
+    }
+    setProgress(0);
+    // The program compiles as it comes; the archive unpacks as it comes.
+    const wasm = download('picotam.wasm.gz').then((stream) => WebAssembly.compileStreaming(
+      new Response(stream, { headers: { 'Content-Type': 'application/wasm' } })).catch((error) => {
+      throw brokenOrLost('picotam.wasm.gz', error);
+    }));
+    const data = download('picotam.data.gz')
+      .then((stream) => whole('picotam.data.gz', stream, DATA_MAGIC))
+      .then((bytes) => archiveFiles('picotam.data.gz', bytes));
+    wasm.then(() => loaded('picotam.wasm.gz'), loadFailed);
+    data.then(() => loaded('picotam.data.gz'), loadFailed);
+
+    Module.instantiateWasm = (imports, receive) => {
+      wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch(loadFailed);
+      return {};
+    };
+    // The pictures and sounds go into the program's current folder before
+    // it starts, where it reads them by name.
+    Module.preRun = [].concat(Module.preRun || [], () => {
+      Module.addRunDependency('picotam-data');
+      data.then((files) => {
+        for (const [name, bytes] of files)
+          Module.FS_createDataFile('/', name, bytes, true, true, true);
+        Module.removeRunDependency('picotam-data');
+      }).catch(loadFailed);
+    });
+
+    loading.set('picotam.js', { received: 0, total: 0 });
+    const script = document.createElement('script');
+    script.src = 'picotam.js';
+    script.addEventListener('load', () => loaded('picotam.js'));
+    script.addEventListener('error', () => fail('ピコタムを読み込めませんでした: picotam.js が届きませんでした'));
+    document.body.appendChild(script);
+
+    // A download that stops coming: after STALL_SECONDS without a byte, the
+    // page says which file it waits for.
+    watchdog = setInterval(() => {
+      if (loading.size > 0 && performance.now() - lastProgress > STALL_SECONDS * 1000)
+        fail(`ピコタムを読み込めませんでした: ${[...loading.keys()][0]} が ${STALL_SECONDS} 秒のあいだ届きません`
+             + ' (サーバーかネットワークが止まっています)');
+    }, 1000);
+  }
+
+  // Once the game is on the screen, a service worker keeps the site for the
+  // next visit, with or without a network (sw.js).
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol))
+      return;
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      console.warn('ピコタム: the site is not kept for offline play:', error);
+    });
+  }
 
   addEventListener('resize', fit);
-  // A new ratio of screen pixels (a zoom, another screen) fits afresh.
+  // A new ratio of screen pixels (a zoom, another screen) fits afresh. Not
+  // every change of the ratio comes with an event (an emulated screen's
+  // does not, nor some zooms), so the page also looks twice a second: a
+  // check of one number, nothing more.
   (function watchRatio() {
     matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
       .addEventListener('change', () => { fit(); watchRatio(); }, { once: true });
   })();
+  setInterval(() => {
+    if ((window.devicePixelRatio || 1) !== shownRatio)
+      fit();
+  }, 500);
+  load();
   fit();
 
   return {
     setCaption: (caption) => { document.title = caption; },
-    setIcon(bytes, width, height) {
-      const icon = document.createElement('canvas');
-      icon.width = width;
-      icon.height = height;
-      icon.getContext('2d').putImageData(rgbaImage(bytes, width, height), 0, 0);
-      let link = document.querySelector('link[rel="icon"]');
-      if (!link) {
-        link = document.createElement('link');
-        link.rel = 'icon';
-        document.head.appendChild(link);
-      }
-      link.href = icon.toDataURL('image/png');
-    },
+    // The site's own icon files (icon.png, the manifest's) show the game's
+    // icon already; a picture made here would need a data: address, which a
+    // strict Content-Security-Policy refuses.
+    setIcon() {},
     setClientSize,
     setEnabled: (on) => { enabled = on; },
     setHandCursor: () => board.classList.add('hand'),
@@ -530,8 +1056,12 @@ var picotamPage = (function () {
       windowBox.classList.add('shown');
       // The first frame with the board on the screen, once the browser has
       // drawn it: a mark on the page's timeline (scripts/bench reads it).
-      if (performance.getEntriesByName('picotam-board').length === 0)
-        requestAnimationFrame(() => setTimeout(() => performance.mark('picotam-board'), 0));
+      if (performance.getEntriesByName('picotam-board').length === 0) {
+        requestAnimationFrame(() => setTimeout(() => {
+          performance.mark('picotam-board');
+          keepForOffline();
+        }, 0));
+      }
     },
     hideWindow: () => windowBox.classList.remove('shown'),
     addButton,
@@ -543,15 +1073,25 @@ var picotamPage = (function () {
     openError,
     errorOpen: () => errorShown,
     ended,
+    fail,
     takeEvent: () => queue.shift() || null,
     eventsPending: () => queue.length > 0,
     rest,
+    clock,
     openAudio,
     wakeAudio,
     closeAudio,
     // What the page shows, for tests and the curious.
     get scale() { return scale; },
+    // The board, one pixel for each board pixel.
+    get boardCanvas() { return boardCanvas; },
+    get ratio() { return shownRatio; },
+    // Screen pixels for each board pixel: the picture buttons' places are in
+    // these.
+    get blocks() { return blocks; },
     get enabled() { return enabled; },
     get audioState() { return audio ? audio.state : 'none'; },
+    get muted() { return muted; },
+    get hidden() { return hiddenSince !== null; },
   };
 })();

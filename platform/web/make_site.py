@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""Makes the browser build's site: every file a host needs, and nothing else,
+in one folder (build/web/site), the same bytes from the same sources.
+
+    make_site.py --version V --program DIR --shell DIR --assets DIR --out DIR
+
+  --program   where the linked program is (picotam.js, picotam.wasm)
+  --shell     the page's own files (platform/web/shell)
+  --assets    the game's pictures and sounds (assets/), its splash and icons
+
+The program and the pictures and sounds go gzipped, whatever the host does:
+page.js fetches them and unpacks them with the browser's DecompressionStream.
+The pictures and sounds travel as one archive (see page.js, archiveFiles):
+'PCTMDATA', then for each file its name's length (2 bytes), its name, its
+size (4 bytes) and its bytes, numbers little-endian, files by name. The
+service worker (sw.js) carries the site's version, a hash of every other
+file, and the list of files it keeps for offline play.
+"""
+
+import argparse
+import gzip
+import hashlib
+import io
+import json
+import pathlib
+import shutil
+import struct
+import sys
+
+from PIL import Image
+
+# The page's own files, copied as they are (index.html takes the version).
+SHELL = ['index.html', 'page.js', 'page.css', 'sound-output.js', 'manifest.webmanifest']
+# Icons: the page's favicon and the manifest's.
+ICONS = {'icon.png': 'icons/picotam-32.png', 'icon-192.png': 'icons/web-192.png',
+         'icon-512.png': 'icons/web-512.png', 'icon-maskable-512.png': 'icons/web-maskable-512.png'}
+DATA_MAGIC = b'PCTMDATA'
+
+
+def gzipped(data):
+    # No name and no time in the header: the same bytes on every build.
+    out = io.BytesIO()
+    with gzip.GzipFile(filename='', mode='wb', compresslevel=9, fileobj=out, mtime=0) as packed:
+        packed.write(data)
+    return out.getvalue()
+
+
+def archive(assets):
+    files = sorted(p for p in assets.iterdir() if p.is_file() and p.suffix in ('.bmp', '.wav'))
+    if not files:
+        sys.exit(f'make_site: no pictures or sounds in {assets}')
+    out = bytearray(DATA_MAGIC)
+    for path in files:
+        name = path.name.encode()
+        data = path.read_bytes()
+        out += struct.pack('<H', len(name)) + name + struct.pack('<I', len(data)) + data
+    return bytes(out)
+
+
+def png(bmp):
+    """The splash as a PNG: a palette picture where the colours allow it, exact either way."""
+    picture = Image.open(bmp).convert('RGB')
+    colours = picture.getcolors(256)
+    if colours is not None:
+        palette = picture.convert('P', palette=Image.Palette.ADAPTIVE, colors=len(colours))
+        if palette.convert('RGB').tobytes() == picture.tobytes():
+            picture = palette
+    out = io.BytesIO()
+    picture.save(out, 'PNG', optimize=True)
+    return out.getvalue()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for option in ('version', 'program', 'shell', 'assets', 'out'):
+        parser.add_argument('--' + option, required=True)
+    args = parser.parse_args()
+    program, shell, assets, out = (pathlib.Path(p) for p in (args.program, args.shell, args.assets, args.out))
+
+    site = {}
+    for name in SHELL:
+        data = (shell / name).read_bytes()
+        if name == 'index.html':
+            data = data.replace(b'@PROJECT_VERSION@', args.version.encode())
+        site[name] = data
+    site['splash.png'] = png(assets / 'embedded' / 'splash.bmp')
+    for name, source in ICONS.items():
+        site[name] = (assets / source).read_bytes()
+    site['picotam.js'] = (program / 'picotam.js').read_bytes()
+    site['picotam.wasm.gz'] = gzipped((program / 'picotam.wasm').read_bytes())
+    site['picotam.data.gz'] = gzipped(archive(assets))
+
+    # The service worker: the version of everything else, and what to keep.
+    version = hashlib.sha256()
+    for name in sorted(site):
+        version.update(name.encode() + b'\0' + hashlib.sha256(site[name]).digest())
+    worker = (shell / 'sw.js').read_text()
+    worker = worker.replace('@VERSION@', version.hexdigest()[:16])
+    worker = worker.replace("'@FILES@'", json.dumps(sorted(site)))
+    site['sw.js'] = worker.encode()
+
+    # The folder holds the site alone: whatever an older build left goes.
+    if out.exists():
+        shutil.rmtree(out)
+    out.mkdir(parents=True)
+    for name, data in sorted(site.items()):
+        (out / name).write_bytes(data)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,58 @@
+# The browser build's program and the site around it, included from the top
+# CMakeLists.txt when building with Emscripten (scripts/web).
+#
+# The program (app/web_main.cpp) links in build/web/program; the site, every
+# file a host needs and nothing else, is made from it in build/web/site by
+# make_site.py:
+#   index.html page.js page.css     the page (shell/)
+#   sound-output.js                 the sound output's worklet
+#   sw.js manifest.webmanifest      offline play and installing
+#   splash.png icon*.png            the splash shown while the rest loads, icons
+#   picotam.js                      the program's script
+#   picotam.wasm.gz                 the program, gzipped
+#   picotam.data.gz                 the pictures and sounds, one gzipped archive
+# The same commit makes the same bytes.
+set_target_properties(picotam PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/program)
+
+# Asyncify: the game waits inside its own handlers, several levels deep; each
+# wait unwinds to the browser and comes back. Its stack holds the locals of
+# every level under way. The page fetches and instantiates the program itself
+# (Module.instantiateWasm) and puts the pictures and sounds into its file
+# system before it starts, so the file system is kept in whole. Nothing is
+# ever evaluated from a string: the page runs under a strict
+# Content-Security-Policy.
+target_link_options(picotam PRIVATE
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH
+  -sENVIRONMENT=web
+  -sFORCE_FILESYSTEM
+  -sDYNAMIC_EXECUTION=0)
+
+set(PICOTAM_SITE ${CMAKE_BINARY_DIR}/site)
+set(PICOTAM_WEB_SHELL
+  ${CMAKE_CURRENT_LIST_DIR}/shell/index.html
+  ${CMAKE_CURRENT_LIST_DIR}/shell/page.js
+  ${CMAKE_CURRENT_LIST_DIR}/shell/page.css
+  ${CMAKE_CURRENT_LIST_DIR}/shell/sound-output.js
+  ${CMAKE_CURRENT_LIST_DIR}/shell/sw.js
+  ${CMAKE_CURRENT_LIST_DIR}/shell/manifest.webmanifest)
+file(GLOB PICOTAM_WEB_DATA CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.bmp ${PROJECT_SOURCE_DIR}/assets/*.wav)
+set(PICOTAM_WEB_PICTURES
+  ${PROJECT_SOURCE_DIR}/assets/embedded/splash.bmp
+  ${PROJECT_SOURCE_DIR}/assets/icons/picotam-32.png
+  ${PROJECT_SOURCE_DIR}/assets/icons/web-192.png
+  ${PROJECT_SOURCE_DIR}/assets/icons/web-512.png
+  ${PROJECT_SOURCE_DIR}/assets/icons/web-maskable-512.png)
+
+# Debian's Python, with its Pillow (python3-pil), whatever else is on PATH.
+find_program(PICOTAM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_custom_command(
+  OUTPUT ${PICOTAM_SITE}/index.html
+  COMMAND ${PICOTAM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/make_site.py
+          --version ${PROJECT_VERSION} --program $<TARGET_FILE_DIR:picotam> --shell ${CMAKE_CURRENT_LIST_DIR}/shell
+          --assets ${PROJECT_SOURCE_DIR}/assets --out ${PICOTAM_SITE}
+  DEPENDS picotam ${CMAKE_CURRENT_LIST_DIR}/make_site.py ${PICOTAM_WEB_SHELL} ${PICOTAM_WEB_DATA} ${PICOTAM_WEB_PICTURES}
+  COMMENT "Making the site in ${PICOTAM_SITE}"
+  VERBATIM)
+add_custom_target(picotam_site ALL DEPENDS ${PICOTAM_SITE}/index.html)
