@@ -1,28 +1,56 @@
 """The browser build's figures for scripts/bench, as ROW lines of its table:
-the page's load to the first frame with the board, what the site weighs on
-the wire, and the processor time the page takes while the game waits in a
-stage, each beside its reference measured in the same run.
+what a first visit to the site takes on the wire, the page's load to the
+first frame with the board beside a minimal page of Emscripten's own, and
+the processor time the page takes while the game waits in a stage.
 
-Runs the site in build/web (scripts/web builds it) in headless Chromium on
-127.0.0.1, through tests/web/game_page.py.
+Runs the site in build/web/site (scripts/web builds it) and the minimal page
+in build/bench/bench/web-minimal (bench/web_minimal.c, the bench build's
+target bench_web_minimal; PICOTAM_WEB_MINIMAL names another folder) in
+headless Chromium on 127.0.0.1, through tests/web/game_page.py.
 """
 
+import functools
 import gzip
+import http.server
+import itertools
+import json
 import os
 import pathlib
 import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
+import urllib.parse
+import urllib.request
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / 'tests' / 'web'))
 
-from game_page import SITE, SITE_FILES, Chromium, Page, Site, wait_until  # noqa: E402
+import trio  # noqa: E402
+from trio_websocket import open_websocket_url  # noqa: E402
+
+from game_page import ROOT, SITE, SITE_FILES, Chromium, Page, Site, wait_until  # noqa: E402
 
 SECTION = '6 browser'
+MINIMAL = pathlib.Path(os.environ.get('PICOTAM_WEB_MINIMAL', ROOT / 'build' / 'bench' / 'bench' / 'web-minimal'))
+
+# A first visit on the wire: headers and bodies, up to the first frame with
+# the board and then the service worker's copy of the site.
+WIRE_PLAIN_GOAL = 400_000
+WIRE_GZIP_GOAL = 230_000
+
+# Loads to the board: each page this many times on each network, the game's
+# and the minimal one in turn.
 LOADS = 7
+# A slow mobile network as Chromium's DevTools emulate it (bytes per second).
+EMULATED = {'offline': False, 'latency': 150, 'downloadThroughput': 1_600_000 // 8,
+            'uploadThroughput': 750_000 // 8}
+UNTHROTTLED = {'offline': False, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1}
+EMULATED_GOAL_MS = 3000
+RATIO_GOAL = 1.5
+
 # Waiting is measured in windows of a few seconds, and the median window
 # counts: Chromium's own housekeeping (a collection, a process wound down)
 # comes now and then, whatever the page does.
@@ -30,6 +58,8 @@ IDLE_WINDOWS = 5
 IDLE_SECONDS = 4
 SETTLE_SECONDS = 3
 BUSY_SECONDS = 3
+
+BOARD_MARK = "const m = performance.getEntriesByName('picotam-board'); return m.length ? m[0].startTime : null"
 
 
 def row(what, figure, beside, target, met):
@@ -40,54 +70,254 @@ def note(what, figure, beside='-'):
     print('\t'.join(['ROW', SECTION, what, figure, beside, '-', '-']), flush=True)
 
 
-def kib(size):
-    return f'{size / 1024:.0f} KiB'
+def kb(size):
+    return f'{size / 1000:.1f} KB'
+
+
+def most(sizes, count=3):
+    """The largest of sizes (name -> bytes), as a note for the table."""
+    biggest = sorted(sizes.items(), key=lambda item: -item[1])[:count]
+    return 'most: ' + ', '.join(f'{name} {kb(size)}' for name, size in biggest)
+
+
+def file_name(url):
+    """The site's file a URL of it names (the folder's address is index.html)."""
+    return urllib.parse.urlsplit(url).path.lstrip('/') or 'index.html'
 
 
 # ------------------------------------------------------------- on the wire
 
-def sizes():
-    files = {name: (SITE / name).read_bytes() for name in SITE_FILES}
-    plain = sum(len(data) for data in files.values())
-    packed = {name: len(gzip.compress(data, compresslevel=6, mtime=0)) for name, data in files.items()}
-    total = sum(packed.values())
-    biggest = sorted(packed.items(), key=lambda item: -item[1])[:3]
-    row('site on the wire, gzip -6 (every file the page loads)', kib(total),
-        f'{kib(plain)} as files; most: ' + ', '.join(f'{name} {kib(size)}' for name, size in biggest), '< 1 MiB',
-        total < 1024 * 1024)
+class Fetches:
+    """Every request that any target of one Chromium makes from now on (the
+    page, its audio worklet, the service worker) with the bytes it received,
+    headers included, as Chromium's DevTools protocol counts them.
+
+    WebDriver's connection is the page's alone and sees neither the worklet's
+    requests nor the service worker's, so this is a connection of its own to
+    the browser, served by a thread: the browser attaches every target to it
+    (and each page's targets in turn), each held at its start until its
+    Network domain is on."""
+
+    ATTACH = {'autoAttach': True, 'waitForDebuggerOnStart': True, 'flatten': True}
+
+    def __init__(self, driver):
+        address = driver.capabilities['goog:chromeOptions']['debuggerAddress']
+        with urllib.request.urlopen(f'http://{address}/json/version', timeout=10) as answer:
+            self.url = json.load(answer)['webSocketDebuggerUrl']
+        # A request is known by its target and its id: a service worker is
+        # attached twice (to the browser and to the page), and both report it.
+        self.urls = {}  # (target, request) -> URL
+        self.received = {}  # (target, request) -> bytes, or None for a request that failed
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.ready = threading.Event()
+        self.failure = None
+        self.thread = threading.Thread(target=trio.run, args=(self._listen,), daemon=True)
+        self.thread.start()
+        if not self.ready.wait(10) or self.failure:
+            self.close()
+            raise RuntimeError(f'no DevTools connection to the browser: {self.failure!r}')
+
+    async def _listen(self):
+        try:
+            async with open_websocket_url(self.url, max_message_size=1 << 26) as socket:
+                await self._serve(socket)
+        except Exception as error:  # reported by the caller's wait
+            self.failure = error
+            self.ready.set()
+
+    async def _serve(self, socket):
+        numbers = itertools.count(1)
+        targets = {}  # session -> target
+        enabling = set()  # the pages' Network.enable: the page is watched once one is answered
+
+        async def send(method, params=None, session=None):
+            number = next(numbers)
+            message = {'id': number, 'method': method, 'params': params or {}}
+            if session:
+                message['sessionId'] = session
+            await socket.send_message(json.dumps(message))
+            return number
+
+        await send('Target.setAutoAttach', self.ATTACH)
+        while not self.stopping.is_set():
+            text = None
+            with trio.move_on_after(0.1):  # only the wait: a command half sent would hold a target
+                text = await socket.get_message()
+            if text is None:
+                continue
+            message = json.loads(text)
+            if message.get('id') in enabling:
+                self.ready.set()
+            method, params = message.get('method'), message.get('params', {})
+            if method == 'Target.attachedToTarget':
+                session, info = params['sessionId'], params['targetInfo']
+                targets[session] = info['targetId']
+                if info['type'] in ('page', 'service_worker', 'worker', 'shared_worker', 'worklet'):
+                    number = await send('Network.enable', {}, session)
+                    if info['type'] == 'page':
+                        enabling.add(number)
+                if info['type'] in ('tab', 'page'):
+                    await send('Target.setAutoAttach', self.ATTACH, session)
+                await send('Runtime.runIfWaitingForDebugger', {}, session)
+            elif method and method.startswith('Network.'):
+                key = (targets.get(message.get('sessionId')), params.get('requestId'))
+                with self.lock:
+                    if method == 'Network.requestWillBeSent':
+                        self.urls.setdefault(key, params['request']['url'])
+                    elif method == 'Network.loadingFinished':
+                        self.received[key] = params['encodedDataLength']
+                    elif method == 'Network.loadingFailed':
+                        self.received.setdefault(key, None)
+
+    def of(self, origin):
+        """The requests to origin so far: (URL, bytes received; None while it
+        goes on, and for one that failed)."""
+        with self.lock:
+            return [(url, self.received.get(key)) for key, url in self.urls.items() if url.startswith(origin)]
+
+    def settled(self, origin):
+        with self.lock:
+            return all(key in self.received for key, url in self.urls.items() if url.startswith(origin))
+
+    def close(self):
+        self.stopping.set()
+        self.thread.join(5)
+
+
+# The service worker, once active, and the names of the files its caches hold.
+KEPT = """
+const done = arguments[arguments.length - 1];
+(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    if (!registration || !registration.active || registration.active.state !== 'activated')
+        return null;
+    const names = [];
+    for (const key of await caches.keys())
+        for (const request of await (await caches.open(key)).keys())
+            names.push(new URL(request.url).pathname.slice(1));
+    return names;
+})().then(done, () => done(null));
+"""
+
+
+def first_visit(compress):
+    """A first visit, as a new player's: a fresh profile (nothing cached, no
+    service worker), every request from the navigation on, until the page
+    shows the board and its service worker holds the whole site. Returns
+    Chromium's count (file name -> bytes, over every target), every byte the
+    server sent, and the names it was asked for."""
+    site = Site(compress=compress)
+    chromium = Chromium()
+    try:
+        fetches = Fetches(chromium.driver)
+        try:
+            page = Page(chromium, site)
+            page.open()
+            wait_until('the board on the screen', lambda: page.js(BOARD_MARK))
+            wanted = set(SITE_FILES) - {'sw.js'}
+            wait_until('the service worker holds the site',
+                       lambda: wanted <= set(chromium.driver.execute_async_script(KEPT) or ()))
+            wait_until('every request of the site answered', lambda: fetches.settled(site.url))
+        finally:
+            fetches.close()
+        requests = fetches.of(site.url)
+    finally:
+        chromium.quit()
+        site.close()
+    failed = [url for url, size in requests if size is None]
+    if failed:
+        raise AssertionError(f'requests that failed on a first visit: {failed}')
+    counted = {}
+    for url, size in requests:
+        counted[file_name(url)] = counted.get(file_name(url), 0) + size
+    return counted, site.bytes_sent, list(site.requests)
+
+
+def wire():
+    fetched = None
+    for host, compress, goal in (('plain host', False, WIRE_PLAIN_GOAL), ('host that gzips', True, WIRE_GZIP_GOAL)):
+        counted, sent, asked = first_visit(compress)
+        total = sum(counted.values())
+        # Chromium counts only the headers of the service worker's own script
+        # (its body comes another way): the server's count of every byte it
+        # wrote is judged too.
+        row(f"first visit on the wire, {host} (Chromium, every target, headers; board + service worker's copy)",
+            kb(total), f'the server sent {kb(sent)} in {len(asked)} answers; {most(counted)}', f'<= {kb(goal)}',
+            max(total, sent) <= goal)
+        fetched = fetched or sorted({name for name in asked if name in SITE_FILES})
+    files = {name: (SITE / name).read_bytes() for name in fetched}
     if shutil.which('brotli'):
-        total = sum(len(subprocess.run(['brotli', '-q', '11', '-c'], input=data, capture_output=True, check=True).stdout)
-                    for data in files.values())
-        row('site on the wire, brotli -q 11 (compressed ahead)', kib(total), f'{kib(plain)} as files', '< 1 MiB',
-            total < 1024 * 1024)
+        packed = {name: len(subprocess.run(['brotli', '-q', '11', '-c'], input=data, capture_output=True,
+                                           check=True).stdout) for name, data in files.items()}
+        note(f"a first visit's files, brotli -q 11 ahead ({len(files)} files, bodies)",
+             kb(sum(packed.values())), f'{kb(sum(map(len, files.values())))} as files; {most(packed)}')
+    files = {name: (SITE / name).read_bytes() for name in SITE_FILES}
+    packed = {name: len(gzip.compress(data, compresslevel=9, mtime=0)) for name, data in files.items()}
+    note(f"the site's files, gzip -9 ({len(files)} files, bodies)", kb(sum(packed.values())),
+         f'{kb(sum(map(len, files.values())))} as files; {most(packed)}')
 
 
 # ------------------------------------------------------------ load to board
 
-def load_to_board(page):
-    """Milliseconds from the navigation's start to the first frame with the board, and
-    to the first paint of the page (the splash)."""
-    page.driver.get(page.site.url)
-    board = wait_until('the board on the screen', lambda: page.js(
-        "const m = performance.getEntriesByName('picotam-board'); return m.length ? m[0].startTime : null"))
-    splash = page.js("const p = performance.getEntriesByName('first-contentful-paint'); "
-                     "return p.length ? p[0].startTime : null")
-    return board, splash
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
-def loads(page):
-    driver = page.driver
-    driver.execute_cdp_cmd('Network.enable', {})
-    driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
-    first = [load_to_board(page) for _ in range(LOADS)]
-    driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': False})
-    load_to_board(page)  # fills the cache (and the compiled wasm's)
-    again = [load_to_board(page)[0] for _ in range(LOADS)]
-    board = statistics.median(t for t, _ in first)
-    splash = statistics.median(s for _, s in first if s is not None)
-    row(f'load to the first frame with the board, empty cache (median of {LOADS})',
-        f'{board:.0f} ms (max {max(t for t, _ in first):.0f})',
-        f'splash painted at {splash:.0f} ms; cached: {statistics.median(again):.0f} ms', '< 500 ms', board < 500)
+def serve(directory):
+    """A static server of directory on a free port of 127.0.0.1, until shutdown()."""
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
+                                             functools.partial(QuietHandler, directory=str(directory)))
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f'http://127.0.0.1:{server.server_port}/'
+
+
+def board_time(driver, url):
+    """Milliseconds from the navigation's start to the first frame with the board."""
+    driver.get(url)
+    return wait_until('the board on the screen', lambda: driver.execute_script(BOARD_MARK))
+
+
+def loads():
+    if not (MINIMAL / 'index.html').is_file():
+        raise RuntimeError(f'{MINIMAL} holds no page: build it with '
+                           'cmake --build --preset bench --target bench_web_minimal')
+    site = Site()
+    minimal, minimal_url = serve(MINIMAL)
+    chromium = Chromium()
+    try:
+        driver = chromium.driver
+        # Every load as a first one: nothing from the browser's cache, nothing
+        # from the service worker that the game's page registers.
+        driver.execute_cdp_cmd('Network.enable', {})
+        driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
+        driver.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
+        pages = {'game': site.url, 'minimal': minimal_url}
+        for url in pages.values():  # once each first: the service worker installs, the disk has the files
+            board_time(driver, url)
+        times = {}
+        for network, conditions in (('localhost', UNTHROTTLED), ('emulated', EMULATED)):
+            driver.execute_cdp_cmd('Network.emulateNetworkConditions', conditions)
+            for _ in range(LOADS):
+                for name, url in pages.items():
+                    times.setdefault((network, name), []).append(board_time(driver, url))
+    finally:
+        chromium.quit()
+        minimal.shutdown()
+        minimal.server_close()
+        site.close()
+    median = {key: statistics.median(values) for key, values in times.items()}
+
+    game, reference = median['emulated', 'game'], median['emulated', 'minimal']
+    row(f'first board frame, emulated 1.6 Mbit/s down, 750 kbit/s up, 150 ms (empty cache, median of {LOADS})',
+        f'{game:.0f} ms (max {max(times["emulated", "game"]):.0f})', f'minimal Emscripten page {reference:.0f} ms',
+        f'<= {EMULATED_GOAL_MS / 1000:.0f} s', game <= EMULATED_GOAL_MS)
+    game, reference = median['localhost', 'game'], median['localhost', 'minimal']
+    row(f'first board frame on localhost, game / minimal Emscripten page (empty cache, median of {LOADS} each)',
+        f'{game / reference:.2f}x', f'game {game:.0f} ms, minimal {reference:.0f} ms', f'<= {RATIO_GOAL}x',
+        game / reference <= RATIO_GOAL)
 
 
 # ------------------------------------------------ processor time when idle
@@ -162,7 +392,8 @@ def idle(page):
         return hit.hidden && picotamWatch.rest.ms < 0 && picotamPage.enabled;
     """))
     # The strike's sounds play out, the output rests after a second of
-    # silence, and Chromium settles (its audio stream closes).
+    # silence, and Chromium settles (its audio stream closes; the service
+    # worker, registered after the first frame, has kept the site).
     wait_until('the output rests', lambda: page.js("return picotamPage.audioState !== 'running'"))
     time.sleep(SETTLE_SECONDS)
     audio = page.js('return picotamPage.audioState')
@@ -187,18 +418,28 @@ def idle(page):
         browser_share < 0.02)
 
 
-def main():
-    sizes()
+def waiting():
     site = Site()
     chromium = Chromium()
     try:
-        page = Page(chromium, site)
-        loads(page)
-        idle(page)
+        idle(Page(chromium, site))
     finally:
         chromium.quit()
         site.close()
-    return 0
+
+
+def main():
+    # Each part on its own: one that fails says so in its row, and the others
+    # still measure.
+    status = 0
+    for part in (wire, loads, waiting):
+        try:
+            part()
+        except Exception as error:  # noqa: BLE001 - reported in the table and the log
+            print(f'{part.__name__}: {error!r}', file=sys.stderr)
+            note(f'{part.__name__}: failed', type(error).__name__, 'see the log')
+            status = 1
+    return status
 
 
 if __name__ == '__main__':
