@@ -9,6 +9,7 @@ in one folder (build/web/site), the same bytes from the same sources.
   --assets    the game's pictures and sounds (assets/), its splash and icons
 
 The program and the pictures and sounds go gzipped, whatever the host does:
+the pictures as 8-bit bitmaps where their colours allow (the same pixels);
 page.js fetches them and unpacks them with the browser's DecompressionStream.
 The pictures and sounds travel as one archive (see page.js, archiveFiles):
 'PCTMDATA', then for each file its name's length (2 bytes), its name, its
@@ -45,6 +46,25 @@ def gzipped(data):
     return out.getvalue()
 
 
+def palette_bmp(path):
+    """The picture as an 8-bit bitmap with a palette where it has 256 colours or
+    fewer: the same pixels in a third of the bytes, to unpack and to read. The
+    game reads either kind. Otherwise the file as it is."""
+    data = path.read_bytes()
+    with Image.open(io.BytesIO(data)) as opened:
+        picture = opened.convert('RGB')
+    colours = picture.getcolors(256)
+    if colours is None:
+        return data
+    palette = picture.convert('P', palette=Image.Palette.ADAPTIVE, colors=len(colours))
+    out = io.BytesIO()
+    palette.save(out, 'BMP')
+    with Image.open(io.BytesIO(out.getvalue())) as again:
+        if again.convert('RGB').tobytes() != picture.tobytes():
+            return data
+    return out.getvalue() if out.tell() < len(data) else data
+
+
 def archive(assets):
     files = sorted(p for p in assets.iterdir() if p.is_file() and p.suffix in ('.bmp', '.wav'))
     if not files:
@@ -52,7 +72,7 @@ def archive(assets):
     out = bytearray(DATA_MAGIC)
     for path in files:
         name = path.name.encode()
-        data = path.read_bytes()
+        data = palette_bmp(path) if path.suffix == '.bmp' else path.read_bytes()
         out += struct.pack('<H', len(name)) + name + struct.pack('<I', len(data)) + data
     return bytes(out)
 
