@@ -42,6 +42,16 @@ constexpr bool closeAllowed(bool enabled, BorderIcons icons) { return enabled &&
 
 enum class MouseButton { Left, Right, Middle };
 
+// The next tick of a timer that was due at `due` and fires at `now`: an
+// interval after the last one, unless that is due already (the tick came an
+// interval or more late), then an interval from now. So a late timer ticks
+// once, never twice in a row. Every backend schedules its timers by this.
+constexpr Millis nextTick(Millis due, int interval, Millis now)
+{
+    const Millis next = due + interval;
+    return next <= now ? now + interval : next;
+}
+
 // Created disabled. Enabling a running timer keeps its schedule; a tick that
 // is due fires once, never in a burst; a timer never fires inside its own
 // handler. Ticks arrive inside every wait, also while the window is disabled.

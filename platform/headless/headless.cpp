@@ -258,10 +258,7 @@ std::optional<Millis> HeadlessApplication::nextItemTime() const
 
 void HeadlessApplication::fire(HeadlessTimer& timer)
 {
-    Millis next = timer.due_ + timer.interval_;
-    if (next <= now_)
-        next = now_ + timer.interval_;  // late: one tick, no burst
-    timer.due_ = next;
+    timer.due_ = nextTick(timer.due_, timer.interval_, now_);
     timer.seq_ = nextSeq();
     ++timer.ticks_;
     const ScopedFlag firing(timer.firing_);

@@ -363,12 +363,7 @@ void WebApplication::dispatch(const page::Event& event)
 
 void WebApplication::fire(WebTimer& timer)
 {
-    // Late, it fires once and the next tick comes an interval from now.
-    const Millis at = now();
-    Millis next = timer.due_ + timer.interval_;
-    if (next < at)
-        next = at + timer.interval_;
-    timer.due_ = next;
+    timer.due_ = nextTick(timer.due_, timer.interval_, now());
     if (timer.firing_ || form_.finished() || !timer.onTimer)
         return;  // never inside its own handler
     const ScopedFlag firing(timer.firing_);

@@ -132,6 +132,46 @@ TEST_F(GameTest, DelayEndsOnlyAfterItsDeadlineAndTimersTickInside)
     EXPECT_EQ(ticksInside, 50);  // 20, 40, ..., 1000
 }
 
+// Every backend schedules its timers by nextTick: the boundary is a tick
+// that comes exactly one interval late, which fires once and is followed an
+// interval later, not at once.
+TEST(TimerRule, ALateTickFiresOnceAndTheNextComesAnIntervalLater)
+{
+    struct Case {
+        platform::Millis due;
+        int interval;
+        platform::Millis now;
+        platform::Millis next;
+    };
+    for (const Case& c : {
+             Case{100, 50, 100, 150},  // on time
+             Case{100, 50, 149, 150},  // late, the next still ahead
+             Case{100, 50, 150, 200},  // exactly one interval late
+             Case{100, 50, 151, 201},  // more than an interval late
+             Case{100, 50, 400, 450},  // many intervals late: one tick
+         }) {
+        EXPECT_EQ(platform::nextTick(c.due, c.interval, c.now), c.next)
+            << "due " << c.due << ", interval " << c.interval << ", now " << c.now;
+    }
+}
+
+// The same boundary through a backend: the timer's own handler waits until
+// its next tick is exactly one interval overdue.
+TEST_F(GameTest, ATickOneIntervalLateIsFollowedAnIntervalLaterNotAtOnce)
+{
+    start();
+    std::vector<platform::Millis> ticks;
+    form->Timer3->onTimer = [&] {
+        ticks.push_back(app.now());
+        if (ticks.size() == 1)
+            form->delay(99);  // from 50 until 150: the tick due at 100 waits
+    };
+    app.at(0, [&] { form->Timer3->setEnabled(true); });
+    app.at(260, [&] { form->Timer3->setEnabled(false); });
+    runTo(400);
+    EXPECT_EQ(ticks, (std::vector<platform::Millis>{50, 150, 200, 250}));
+}
+
 TEST_F(GameTest, EnablingARunningTimerKeepsItsSchedule)
 {
     start();
