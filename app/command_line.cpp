@@ -50,8 +50,9 @@ Environment:
   PICOTAM_EXIT_AFTER_FIRST_PAINT=1
                            with the former: end right after that paint
 
-Exit status: 0 when the window is closed, 1 when a picture cannot be read,
-2 for a bad command line.
+Exit status: 0 when the window is closed or the program is asked to end
+(SIGINT, SIGTERM, SIGHUP), 1 when a picture cannot be read, 2 for a bad
+command line.
 )";
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <vector>
 
 namespace platform::qt {
@@ -31,12 +32,20 @@ namespace {
 
 // ------------------------------------------------------------ end requests
 //
-// SIGINT and SIGTERM only write a byte into a pipe; the event loop reads it
-// and ends the program from there.
+// SIGINT, SIGTERM and SIGHUP (a launcher's terminal closing) only write a
+// byte into a pipe; the event loop reads it and ends the program from there,
+// with the same clean end as a close.
 
 int endPipe[2] = {-1, -1};
-struct sigaction previousInt;
-struct sigaction previousTerm;
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(kEndSignals)];
+
+// Puts back what each end request did before this program's handlers.
+void restoreEndSignals()
+{
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        sigaction(kEndSignals[i], &previousActions[i], nullptr);
+}
 
 extern "C" void onEndSignal(int signal)
 {
@@ -49,7 +58,7 @@ extern "C" void onEndSignal(int signal)
 // Whether an application object reads the pipe.
 bool endPipeClaimed = false;
 
-// Catches SIGINT and SIGTERM into the pipe. Runs before Qt starts up, which
+// Catches the end requests into the pipe. Runs before Qt starts up, which
 // can take a while, so that a request during it is not lost: the byte waits
 // in the pipe until the event loop reads it.
 bool catchEndRequests()
@@ -64,8 +73,8 @@ bool catchEndRequests()
     action.sa_handler = &onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        sigaction(kEndSignals[i], &action, &previousActions[i]);
     return true;
 }
 
@@ -300,8 +309,7 @@ void QtApplication::removeEndRequestHandlers()
 {
     if (!endRequests_)
         return;
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    restoreEndSignals();
     endRequests_.reset();
     ::close(endPipe[0]);
     ::close(endPipe[1]);
@@ -391,12 +399,10 @@ void QtApplication::terminate() { form_->requestClose(true); }
 void QtApplication::ended()
 {
     terminated_ = true;
-    // The end is under way: a further SIGINT or SIGTERM acts as it would
-    // without this program's handlers.
-    if (endRequests_) {
-        sigaction(SIGINT, &previousInt, nullptr);
-        sigaction(SIGTERM, &previousTerm, nullptr);
-    }
+    // The end is under way: a further end request acts as it would without
+    // this program's handlers.
+    if (endRequests_)
+        restoreEndSignals();
     wakeUp_.stop();
     sound_.shutdown();
     QCoreApplication::exit(0);

@@ -2,7 +2,7 @@
 // audio, the steady clock and a Mersenne Twister.
 //
 // Ending the program: a close of the main window that the game allows, an
-// end request by SIGINT or SIGTERM, or terminate(), all go the same way:
+// end request by SIGINT, SIGTERM or SIGHUP, or terminate(), all go the same way:
 // the game's onClose runs, the application counts as terminated, the sound
 // is shut down and the event loop is told to end (QCoreApplication::exit).
 // From then on every wait returns at once; run() returns when the handlers

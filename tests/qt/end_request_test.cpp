@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM while a mini-game entered by the hammer is under way, in
+// SIGINT, SIGTERM and SIGHUP while a mini-game entered by the hammer is under way, in
 // the real window: the player's close is refused there, an end request is
 // not. The program ends cleanly out of every wait.
 #include <QPushButton>
@@ -136,7 +136,8 @@ TEST_P(EndRequestInMiniGame, EndsTheProgramCleanly)
 INSTANTIATE_TEST_SUITE_P(Moments, EndRequestInMiniGame,
                          ::testing::Values(Case{"SigtermWhileTheHandsWaitForAPress", 2, -1, -1, SIGTERM},
                                            Case{"SigintWhileTheRingTurns", 1, 160, 120, SIGINT},
-                                           Case{"SigtermWhileTheDieRollsOn", 6, 160, 120, SIGTERM}),
+                                           Case{"SigtermWhileTheDieRollsOn", 6, 160, 120, SIGTERM},
+                                           Case{"SighupWhileTheRingTurns", 1, 160, 120, SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -336,14 +336,15 @@ INSTANTIATE_TEST_SUITE_P(EachSound, SoundFaults, ::testing::Range(0, 8), [](cons
 
 // ---------------------------------------------------------- end requests
 
-// SIGINT or SIGTERM at a few moments of an untouched game: start-up, the idle
-// board. The program ends as a close would: exit status 0, nothing on stderr.
-TEST(EndRequest, SigintAndSigtermAtSeveralMomentsEndTheRealProgramCleanly)
+// SIGINT, SIGTERM or SIGHUP (a terminal closing) at a few moments of an
+// untouched game: start-up, the idle board. The program ends as a close
+// would: exit status 0, nothing on stderr.
+TEST(EndRequest, SigintSigtermAndSighupAtSeveralMomentsEndTheRealProgramCleanly)
 {
     const int moments[] = {300, 1000, 2000};
     std::vector<std::unique_ptr<AssetCopy>> folders;
     std::vector<ChildRun> runs;
-    for (int sig : {SIGINT, SIGTERM})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
         for (int ms : moments) {
             folders.push_back(std::make_unique<AssetCopy>());
             ChildRun r;
