@@ -11,9 +11,10 @@ namespace platform::qt {
 
 namespace {
 
-// How long the player, as it goes, lets a worker still opening the device
-// finish.
-constexpr std::chrono::milliseconds kWorkerGrace{2000};
+// How long the player, as it goes, lets the threads that open and close the
+// device finish: a worker still opening it, the close of an open one. What a
+// stalled sound server holds longer is left behind.
+constexpr std::chrono::milliseconds kThreadGrace{800};
 
 // Small enough that a sound starts at once after its request.
 constexpr Uint16 kDeviceFrames = 512;
@@ -91,10 +92,11 @@ SDL_AudioSpec sdlAudio(const wave::Format& format)
 struct SdlSoundPlayer::Device {
     enum class State { Opening, Open, Failed, Abandoned };
 
-    std::mutex mutex;  // guards state and workerDone; id and voice are set before Open
+    std::mutex mutex;  // guards state, workerDone and closed; id and voice are set before Open
     std::condition_variable settled;
     State state = State::Opening;
     bool workerDone = false;
+    bool closed = false;  // the close of an open device has finished
     SDL_AudioDeviceID id = 0;
     int periodFrames = 0;  // frames the device pulls at a time
     std::unique_ptr<wave::Voice> voice;
@@ -105,18 +107,26 @@ SdlSoundPlayer::SdlSoundPlayer() = default;
 SdlSoundPlayer::~SdlSoundPlayer()
 {
     shutdown();
-    if (opener_ == nullptr)
-        return;
-    // The game has ended by now; a worker still opening (or closing what it
-    // opened too late) gets a moment to finish, so that what SDL allocated
-    // for it is let go. One that a silent sound server holds is left behind.
-    std::unique_lock lock(worker_->mutex);
-    const bool done = worker_->settled.wait_for(lock, kWorkerGrace, [&] { return worker_->workerDone; });
-    lock.unlock();
-    if (done)
-        SDL_WaitThread(opener_, nullptr);
-    else
-        SDL_DetachThread(opener_);
+    // The game has ended by now. A worker still opening the device (or
+    // closing what it opened too late) and the close of an open one get a
+    // moment, together, to finish, so that what SDL allocated for them is
+    // let go. One that a stalled sound server holds is left behind: the
+    // program ends without waiting on the server.
+    const auto until = std::chrono::steady_clock::now() + kThreadGrace;
+    auto finish = [until](SDL_Thread*& thread, const std::shared_ptr<Device>& device, bool Device::*done) {
+        if (thread == nullptr)
+            return;
+        std::unique_lock lock(device->mutex);
+        const bool finished = device->settled.wait_until(lock, until, [&] { return (*device).*done; });
+        lock.unlock();
+        if (finished)
+            SDL_WaitThread(thread, nullptr);
+        else
+            SDL_DetachThread(thread);
+        thread = nullptr;
+    };
+    finish(closer_, worker_, &Device::closed);
+    finish(opener_, worker_, &Device::workerDone);
 }
 
 void SdlSoundPlayer::open()
@@ -279,33 +289,59 @@ void SdlSoundPlayer::shutdown()
         open = device_->state == Device::State::Open;
     }
     if (open) {
-        // Whatever plays fades out rather than stopping mid-wave, which pops:
-        // the fade goes out with the device's next period or two. The wait
-        // is bounded, and skipped when nothing sounds or the device does not
-        // run, so a device that stopped pulling cannot hold the close up.
-        const SDL_AudioDeviceID id = device_->id;
-        wave::Voice& voice = *device_->voice;
-        SDL_LockAudioDevice(id);
-        voice.stopAll();
-        bool sounding = voice.sounding();
-        SDL_UnlockAudioDevice(id);
-        if (sounding && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
-            const int rate = voice.output().rate;
-            const auto frames = 2 * std::max<int>(device_->periodFrames, kDeviceFrames) + 2 * int(voice.rampFrames());
-            const auto limit = std::chrono::milliseconds(std::min(100, 10 + frames * 1000 / std::max(rate, 1)));
-            const auto until = std::chrono::steady_clock::now() + limit;
-            while (sounding && std::chrono::steady_clock::now() < until) {
-                SDL_Delay(1);
-                SDL_LockAudioDevice(id);
-                sounding = voice.sounding();
-                SDL_UnlockAudioDevice(id);
-            }
+        // Whatever plays fades out rather than stopping mid-wave, which pops.
+        // The device's lock is held by the audio thread only around a
+        // callback, never while it waits on the sound server.
+        SDL_LockAudioDevice(device_->id);
+        device_->voice->stopAll();
+        SDL_UnlockAudioDevice(device_->id);
+        // The fade and the close go on a thread of their own: closing joins
+        // the audio thread, which a stalled sound server holds for ever.
+        auto* share = new std::shared_ptr<Device>(device_);
+        closer_ = SDL_CreateThread(&SdlSoundPlayer::closer, "picotam-audio-close", share);
+        if (closer_ == nullptr) {
+            delete share;
+            closeOn(device_);  // no thread to spare: close here
         }
-        SDL_PauseAudioDevice(id, 1);
-        SDL_CloseAudioDevice(id);  // joins the audio thread
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device_.reset();
+}
+
+int SDLCALL SdlSoundPlayer::closer(void* share)
+{
+    const std::unique_ptr<std::shared_ptr<Device>> device(static_cast<std::shared_ptr<Device>*>(share));
+    closeOn(*device);
+    return 0;
+}
+
+void SdlSoundPlayer::closeOn(const std::shared_ptr<Device>& device)
+{
+    // The fade goes out with the device's next period or two. The wait is
+    // bounded, and skipped when nothing sounds or the device does not run,
+    // so a device that stopped pulling cannot hold the close up.
+    const SDL_AudioDeviceID id = device->id;
+    wave::Voice& voice = *device->voice;
+    SDL_LockAudioDevice(id);
+    bool sounding = voice.sounding();
+    SDL_UnlockAudioDevice(id);
+    if (sounding && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
+        const int rate = voice.output().rate;
+        const auto frames = 2 * std::max<int>(device->periodFrames, kDeviceFrames) + 2 * int(voice.rampFrames());
+        const auto limit = std::chrono::milliseconds(std::min(100, 10 + frames * 1000 / std::max(rate, 1)));
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (sounding && std::chrono::steady_clock::now() < until) {
+            SDL_Delay(1);
+            SDL_LockAudioDevice(id);
+            sounding = voice.sounding();
+            SDL_UnlockAudioDevice(id);
+        }
+    }
+    SDL_PauseAudioDevice(id, 1);
+    SDL_CloseAudioDevice(id);  // joins the audio thread
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const std::lock_guard lock(device->mutex);
+    device->closed = true;
+    device->settled.notify_all();
 }
 
 }  // namespace platform::qt

@@ -25,7 +25,9 @@ SDL_AudioSpec sdlAudio(const wave::Format& format);
 // Opens the audio device on a worker thread of its own, from open() or the
 // first request on: a sound server that takes its time, or accepts the
 // connection and never answers, holds up neither the window nor an end
-// request. Sounds requested before the device is open are not heard.
+// request. Sounds requested before the device is open are not heard. It is
+// closed on a thread of its own too: a sound server that stops answering
+// while the game plays holds up neither the close nor the program's end.
 // Without a usable device (no sound card, no sound server, SDL_AUDIODRIVER
 // naming a driver that does not work) the player stays silent for good,
 // without any message. A desktop mixer shows its stream as "効果音" of
@@ -43,10 +45,12 @@ public:
     void playOnce(const std::uint8_t* image, std::size_t size) override;
     void playLoop(const std::uint8_t* image, std::size_t size) override;
     void stop(const std::uint8_t* image) override;
-    // Lets what plays fade out (at most about 40 ms), then pauses and closes
-    // an open device: once it returns the audio thread is
-    // gone. A device still opening is left to its worker, which closes it
-    // if it ever opens.
+    // Ends all sound and returns at once: what plays fades out (at most
+    // about 40 ms), then an open device is paused and closed, on a thread of
+    // its own. A device still opening is left to its worker, which closes it
+    // if it ever opens. The player's destructor gives both about a second
+    // to finish, and leaves behind one that a stalled sound server holds,
+    // without the audio library's own shutdown.
     void shutdown() override;
 
     // For tests: waits up to `limit` for the device to open or fail; whether
@@ -61,6 +65,8 @@ private:
     struct Device;
     static void openOn(const std::shared_ptr<Device>& device);
     static int SDLCALL opener(void* share);
+    static void closeOn(const std::shared_ptr<Device>& device);
+    static int SDLCALL closer(void* share);
     // The open device, or nothing (not yet, never, or shut down).
     Device* ready() const;
     void play(const std::uint8_t* image, std::size_t size, bool loop);
@@ -69,6 +75,7 @@ private:
     std::shared_ptr<Device> device_;  // none once shut down
     std::shared_ptr<Device> worker_;  // what the worker shares, for the end
     SDL_Thread* opener_ = nullptr;
+    SDL_Thread* closer_ = nullptr;  // closes the device shut down
     bool shutDown_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +229,7 @@ public:
             throw std::runtime_error("mkdtemp");
         dir_ = pattern;
         fs::create_directory(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);  // as a runtime folder must be
         std::ofstream(dir_ / "server.pa")
             << "load-module module-null-sink sink_name=picotam_test\n"
             << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket().string() << "\n";
@@ -246,6 +248,7 @@ public:
     SoundServer& operator=(const SoundServer&) = delete;
 
     const fs::path& dir() const { return dir_; }
+    pid_t daemonPid() const { return daemon_ ? daemon_->pid() : -1; }
     fs::path socket() const { return dir_ / "native"; }
     std::string address() const { return "unix:" + socket().string(); }
 
@@ -425,6 +428,51 @@ TEST(SoundStream, ShowsInTheMixerUnderTheGamesNamesUnlessTheUserChoseOthers)
             << "player: " << describeStatus(playerStatus) << "; its messages:\n"
             << readFile(playerErr);
     }
+}
+
+// A sound server that stops answering once the game has its device open (a
+// paused or stuck server: here the daemon stopped with SIGSTOP) holds up
+// neither the player's end nor the game's: the sound player's close and the
+// real program's end request both finish within 2 s. The audio library's
+// thread waits on the server for ever; nothing on the way out may wait on it.
+TEST(SoundStream, AStalledServerHoldsUpNeitherThePlayersCloseNorTheGamesEnd)
+{
+    SoundServer server;
+    const std::string failure = server.start();
+    ASSERT_TRUE(failure.empty()) << "no sound server: " << failure;
+    const std::vector<std::string> env =
+        server.clientEnvironment({"SDL_AUDIODRIVER=pulseaudio", "QT_QPA_PLATFORM=offscreen", "PICOTAM_NO_ERROR_BOX=1"});
+    testsupport::AssetCopy folder;
+    const fs::path playerErr = server.dir() / "player.err";
+    const fs::path gameErr = server.dir() / "game.err";
+    Child player({PICOTAM_SOUND_PLAYER}, env, playerErr, true, true);
+    ASSERT_EQ(player.readLine(20s).value_or("(nothing)"), "playing") << readFile(playerErr);
+    Child game({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", folder.path().string(), PICOTAM_BINARY}, env, gameErr,
+               false, false);
+    // Both streams are on the server before it stops.
+    const auto end = Clock::now() + 20s;
+    std::size_t streams = 0;
+    while (Clock::now() < end && (streams = sinkInputs(server.pactl({"list", "sink-inputs"}).out).size()) < 2)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(streams, 2u) << "the game's stream did not show; its messages:\n" << readFile(gameErr);
+
+    ::kill(server.daemonPid(), SIGSTOP);
+    std::this_thread::sleep_for(500ms);  // the devices' buffers fill, their threads wait on the server
+    const auto closing = Clock::now();
+    player.closeInput();
+    ::kill(game.pid(), SIGTERM);
+    const std::optional<int> playerStatus = player.wait(2s);
+    const std::optional<int> gameStatus =
+        game.wait(std::chrono::duration_cast<std::chrono::milliseconds>(2s - (Clock::now() - closing)));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count();
+    ::kill(server.daemonPid(), SIGCONT);
+    EXPECT_TRUE(playerStatus && WIFEXITED(*playerStatus) && WEXITSTATUS(*playerStatus) == 0)
+        << "player: " << describeStatus(playerStatus) << "; its messages:\n"
+        << readFile(playerErr);
+    EXPECT_TRUE(gameStatus && WIFEXITED(*gameStatus) && WEXITSTATUS(*gameStatus) == 0)
+        << "game: " << describeStatus(gameStatus) << "; its messages:\n"
+        << readFile(gameErr);
+    std::printf("both ended %lld ms after the end requests\n", static_cast<long long>(took));
 }
 
 }  // namespace
