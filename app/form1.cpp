@@ -1,6 +1,9 @@
 #include "app/form1.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "app/picture_files.h"
 #include "app/pictures.h"
@@ -130,7 +133,7 @@ void TForm1::loadSurface(Surface& surface, const char* file)
     try {
         surface.resize(width, height);
     } catch (const std::bad_alloc&) {
-        throw platform::FileError(platform::invalidBitmapMessage());
+        throw platform::FileError(platform::invalidBitmapMessage(), std::string(file) + ": " + std::strerror(ENOMEM));
     }
     surface.loadFromFile(file);
 }

@@ -1,5 +1,8 @@
 #include "app/program.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,8 +13,12 @@ namespace picotam {
 
 namespace {
 
-int startUpFailed(platform::Application& app, const std::string& message)
+// The error box says it in the game's words; standard error also gets what
+// really went wrong, when it is known.
+int startUpFailed(platform::Application& app, const std::string& message, const std::string& reason)
 {
+    if (!reason.empty())
+        std::fprintf(stderr, "picotam: %s\n", reason.c_str());
     app.releaseSplash();
     app.showError(message);
     return 1;
@@ -31,9 +38,9 @@ int runProgram(platform::Application& app)
         form = std::make_unique<TForm1>(app);
         form->FormCreate();
     } catch (const platform::FileError& error) {
-        return startUpFailed(app, error.what());
+        return startUpFailed(app, error.what(), error.reason());
     } catch (const std::bad_alloc&) {
-        return startUpFailed(app, platform::invalidBitmapMessage());
+        return startUpFailed(app, platform::invalidBitmapMessage(), std::strerror(ENOMEM));
     }
     return app.run();
 }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform/file.h"
 #include "platform/platform.h"
@@ -331,33 +334,47 @@ void decodeRuns(const std::uint8_t* data, std::size_t size, const Header& h, Sur
 
 }  // namespace
 
-bool decodeBmp(const std::uint8_t* data, std::size_t size, Surface& out)
+namespace {
+
+enum class Decoded { Ok, Unreadable, NoMemory };
+
+Decoded decode(const std::uint8_t* data, std::size_t size, Surface& out)
 {
     Header h;
     if (data == nullptr || !readable(data, size, h))
-        return false;
+        return Decoded::Unreadable;
     try {
         if (h.compression == kRle8 || h.compression == kRle4)
             decodeRuns(data, size, h, out);
         else
             decodeRows(data, h, out);
     } catch (const std::bad_alloc&) {  // no memory for the surface: out is as it was
-        return false;
+        return Decoded::NoMemory;
     }
-    return true;
+    return Decoded::Ok;
+}
+
+}  // namespace
+
+bool decodeBmp(const std::uint8_t* data, std::size_t size, Surface& out)
+{
+    return decode(data, size, out) == Decoded::Ok;
 }
 
 bool Surface::loadFromMemory(const std::uint8_t* data, std::size_t size) { return decodeBmp(data, size, *this); }
 
 void Surface::loadFromFile(const std::string& name)
 {
+    // The box says what the game always said; the reason goes with it for
+    // standard error, so that a starved process is told from a broken file.
     DataFile file(name);
     if (!file.opened())
-        throw FileError(cannotOpenMessage(name));
+        throw FileError(cannotOpenMessage(name), name + ": " + file.failure());
     // Refused by its length before a byte is read: a sparse file can claim
     // a terabyte.
     if (file.size() > kMaxPictureFileBytes)
-        throw FileError(invalidBitmapMessage());
+        throw FileError(invalidBitmapMessage(),
+                        name + ": " + std::to_string(file.size()) + " bytes, more than any picture may take");
     // One read of the whole file (byte by byte with a growing buffer made
     // start-up slow), into memory that is not cleared first (new[], as
     // make_unique_for_overwrite would: the browser build's C++ library has
@@ -366,11 +383,16 @@ void Surface::loadFromFile(const std::string& name)
     try {
         bytes.reset(new std::uint8_t[std::size_t(file.size())]);
     } catch (const std::bad_alloc&) {
-        throw FileError(invalidBitmapMessage());
+        throw FileError(invalidBitmapMessage(), name + ": " + std::strerror(ENOMEM));
     }
     const std::size_t got = file.read(bytes.get(), std::size_t(file.size()));
-    if (!decodeBmp(bytes.get(), got, *this))
-        throw FileError(invalidBitmapMessage());
+    if (got < file.size() && !file.failure().empty())
+        throw FileError(invalidBitmapMessage(), name + ": " + file.failure());
+    switch (decode(bytes.get(), got, *this)) {
+    case Decoded::Ok: return;
+    case Decoded::NoMemory: throw FileError(invalidBitmapMessage(), name + ": " + std::strerror(ENOMEM));
+    case Decoded::Unreadable: throw FileError(invalidBitmapMessage(), name + ": not a bitmap the game can read");
+    }
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -14,12 +15,16 @@ DataFile::DataFile(const std::string& name)
     do {
         fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        failure_ = std::strerror(errno);
         return;
+    }
     // fstat on the open descriptor, not stat on the name: the file read is
     // the file checked. A symbolic link was followed by open().
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        failure_ = known ? "not a regular file" : std::strerror(errno);
         ::close(fd);
         return;
     }
@@ -44,6 +49,8 @@ std::size_t DataFile::read(std::uint8_t* into, std::size_t cap)
         const ssize_t n = ::read(fd_, into + got, want);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            failure_ = std::strerror(errno);
         if (n <= 0)
             break;
         got += std::size_t(n);

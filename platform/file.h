@@ -24,6 +24,10 @@ public:
     DataFile& operator=(const DataFile&) = delete;
 
     bool opened() const { return fd_ >= 0; }
+    // Why it was not opened ("No such file or directory", "Too many open
+    // files", "not a regular file"), or why the last read stopped short;
+    // empty when nothing went wrong.
+    const std::string& failure() const { return failure_; }
     // The file's length when it was opened (0 for one that was not).
     std::uint64_t size() const { return size_; }
     // Reads at most cap bytes from where the last read ended into `into`;
@@ -34,6 +38,7 @@ public:
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    std::string failure_;
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/surface.h"
 
@@ -25,9 +26,18 @@ constexpr Millis kForever = std::numeric_limits<Millis>::max();
 
 // A picture file that cannot be read at start-up. what() is the message the
 // player sees, without the full stop the error box adds.
+// A data file the game cannot use. what() is the game's own words for the
+// error box; reason() what really went wrong, for standard error and bug
+// reports ("seg.bmp: Too many open files"), or nothing.
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& message, std::string reason = {})
+        : std::runtime_error(message), reason_(std::move(reason))
+    { }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 std::string cannotOpenMessage(const std::string& fileName);  // "ﾌｧｲﾙ %s は開けません"

@@ -197,7 +197,7 @@ TEST_F(GameTest, UnreadableBitmapsGiveTheInvalidBitmapMessage)
 // never in an abort: a child process with 32 MiB of address space to spare
 // starts the game with a borg2.bmp whose surface needs 64 MiB (a run-length
 // picture of 4096 x 4096, within what a picture may claim).
-TEST(StartUpMemory, NoMemoryForAPictureGivesTheInvalidBitmapMessage)
+TEST(StartUpMemory, NoMemoryForAPictureGivesTheInvalidBitmapMessageAndSaysWhyOnStandardError)
 {
 #ifdef PICOTAM_ASAN
     GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
@@ -217,7 +217,8 @@ TEST(StartUpMemory, NoMemoryForAPictureGivesTheInvalidBitmapMessage)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::close(report[0]);
-        ::alarm(60);  // the parent's gtest must not wait for ever
+        ::dup2(report[1], 2);  // what it says on standard error comes first
+        ::alarm(60);           // the parent's gtest must not wait for ever
         std::uint64_t pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         const rlim_t limit = pages * std::uint64_t(::sysconf(_SC_PAGESIZE)) + (std::uint64_t(32) << 20);
@@ -238,7 +239,7 @@ TEST(StartUpMemory, NoMemoryForAPictureGivesTheInvalidBitmapMessage)
     int wstatus = 0;
     ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
     EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
-    EXPECT_EQ(said, "1 " + platform::invalidBitmapMessage());
+    EXPECT_EQ(said, "picotam: borg2.bmp: Cannot allocate memory\n1 " + platform::invalidBitmapMessage());
 }
 
 TEST_F(GameTest, ADirectoryInPlaceOfAPictureCannotBeOpened)

@@ -85,6 +85,7 @@ void runAll(std::vector<ChildRun*> runs, std::chrono::milliseconds limit = std::
 struct Kind {
     const char* name;
     std::function<void(const fs::path& at)> make;  // in place of the file at `at`
+    const char* reason = "not a regular file";     // what standard error says of it
 };
 
 void unixSocket(const fs::path& at)
@@ -104,7 +105,7 @@ const std::vector<Kind>& kinds()
     static const std::vector<Kind> all = {
         {"FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
         {"directory", [](const fs::path& at) { fs::create_directory(at); }},
-        {"UNIX socket", unixSocket},
+        {"UNIX socket", unixSocket, "No such device or address"},
         {"symlink to a character device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
         {"symlink to a FIFO",
          [](const fs::path& at) {
@@ -149,7 +150,8 @@ TEST_P(FileKinds, InPlaceOfAPictureItCannotBeOpenedInPlaceOfTheSoundsTheGameStar
         SCOPED_TRACE(std::string(kind.name) + " as " + kPictures[i]);
         EXPECT_FALSE(runs[i].hung);
         EXPECT_TRUE(runs[i].exited && runs[i].status == 1) << runs[i].describe();
-        EXPECT_EQ(runs[i].err, platform::cannotOpenMessage(kPictures[i]) + ".\n");
+        EXPECT_EQ(runs[i].err, testsupport::startUpError(std::string(kPictures[i]) + ": " + kind.reason,
+                                                         platform::cannotOpenMessage(kPictures[i])));
     }
     SCOPED_TRACE(std::string(kind.name) + " as every sound");
     EXPECT_TRUE(runs.back().startedCleanly()) << runs.back().describe();
@@ -168,6 +170,48 @@ INSTANTIATE_TEST_SUITE_P(Each, FileKinds, ::testing::Range(0, 5), [](const auto&
 
 using testsupport::readFile;
 using testsupport::writeFile;
+// Too few file descriptors for the pictures: the box keeps the game's words
+// (the file cannot be opened), and standard error says why, so that a
+// starved process is not taken for a broken file. The limits are tight
+// enough that start-up runs out on one of the pictures; each run that fails
+// there names the picture and the reason on the line before the message.
+// (With the fewest, the toolkit's own start-up may give up before the first
+// picture: GLib aborts when it cannot make its wake-up pipe.)
+TEST(StartUpReasons, TooFewDescriptorsAreNamedOnStandardError)
+{
+    const int limits[] = {6, 7, 8, 9};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<testsupport::ChildOptions> options;
+    for (int n : limits) {
+        folders.push_back(std::make_unique<Folder>());
+        testsupport::ChildOptions o;
+        o.args = {"--nofile=" + std::to_string(n) + ":" + std::to_string(n), PICOTAM_BINARY};
+        o.cwd = folders.back()->path();
+        o.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1",
+                 "PICOTAM_REPORT_FIRST_PAINT=1", "PICOTAM_EXIT_AFTER_FIRST_PAINT=1"};
+        o.clearGameSettings = true;
+        options.push_back(o);
+    }
+    const std::vector<testsupport::ChildResult> results = testsupport::runChildren("/usr/bin/prlimit", options);
+    int failedAtAPicture = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const testsupport::ChildResult& r = results[i];
+        SCOPED_TRACE("at most " + std::to_string(limits[i]) + " descriptors: " + r.describe());
+        EXPECT_FALSE(r.hung);
+        for (const char* picture : kPictures) {
+            const std::string message = platform::cannotOpenMessage(picture) + ".\n";
+            if (r.err.find(message) == std::string::npos)
+                continue;
+            ++failedAtAPicture;
+            EXPECT_EQ(r.status, 1);
+            const std::string said = testsupport::startUpError(std::string(picture) + ": Too many open files",
+                                                               platform::cannotOpenMessage(picture));
+            EXPECT_NE(r.err.find(said), std::string::npos);
+        }
+    }
+    EXPECT_GT(failedAtAPicture, 0) << "no limit ran out on a picture";
+}
+
 // Refused by the invalid-bitmap message, at once and in little memory; the
 // figures are printed beside those of a normal start.
 TEST(PictureClaims, AKilobyteClaimingGigabytesAndATerabyteFileAreRefusedInLittleMemory)
@@ -201,12 +245,18 @@ TEST(PictureClaims, AKilobyteClaimingGigabytesAndATerabyteFileAreRefusedInLittle
     runAll({&normalRun, &claimRun, &sparseRun});
     EXPECT_TRUE(normalRun.startedCleanly()) << normalRun.describe();
     constexpr long kBoundKb = 150 * 1024;  // the program alone takes about 40 MB
-    for (const auto& [name, run] :
-         {std::pair{"32768 x 32768 in 1 KB", &claimRun}, std::pair{"1 TB file", &sparseRun}}) {
+    const struct {
+        const char* name;
+        ChildRun* run;
+        const char* reason;
+    } refused[] = {{"32768 x 32768 in 1 KB", &claimRun, "not a bitmap the game can read"},
+                   {"1 TB file", &sparseRun, "1099511627776 bytes, more than any picture may take"}};
+    for (const auto& [name, run, reason] : refused) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(run->hung);
         EXPECT_TRUE(run->exited && run->status == 1) << run->describe();
-        EXPECT_EQ(run->err, platform::invalidBitmapMessage() + ".\n");
+        EXPECT_EQ(run->err,
+                  testsupport::startUpError(std::string("borg1.bmp: ") + reason, platform::invalidBitmapMessage()));
         EXPECT_LT(run->peakKb, kBoundKb);
         std::cout << "[ figures  ] " << name << ": ended after " << run->took.count() << " ms, peak "
                   << run->peakKb / 1024 << " MB (a normal start to its first paint: " << normalRun.took.count()

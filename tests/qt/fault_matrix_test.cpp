@@ -79,16 +79,20 @@ void runAll(std::vector<ChildRun*> runs)
 
 constexpr const auto& kPictures = picotam::kPictureNames;
 
+// What standard error says of a picture the game cannot decode.
+constexpr const char* kNotABitmap = "not a bitmap the game can read";
+
 struct PictureFault {
     const char* name;
     bool cannotOpen;  // the message names the file; otherwise the bitmap is invalid
     std::function<void(const fs::path& file)> apply;
+    const char* reason = kNotABitmap;  // what standard error says went wrong with the file
 };
 
 const std::vector<PictureFault>& pictureFaults()
 {
     static const std::vector<PictureFault> faults = {
-        {"missing", true, [](const fs::path& f) { fs::remove(f); }},
+        {"missing", true, [](const fs::path& f) { fs::remove(f); }, "No such file or directory"},
         {"empty", false, [](const fs::path& f) { writeFile(f, ""); }},
         {"cut short by one byte", false,
          [](const fs::path& f) {
@@ -123,7 +127,8 @@ const std::vector<PictureFault>& pictureFaults()
          [](const fs::path& f) {
              fs::remove(f);
              fs::create_directory(f);
-         }},
+         },
+         "not a regular file"},
     };
     return faults;
 }
@@ -155,7 +160,9 @@ TEST_P(PictureFaults, RealProgramReportsTheFileAndEndsWithoutCrashOrHang)
         EXPECT_FALSE(r.hung);
         EXPECT_TRUE(r.exited) << r.describe();
         EXPECT_NE(r.status, 0) << r.describe();
-        EXPECT_EQ(r.err, expectedMessage(faults[i], file) + ".\n");
+        // The game's words in the box and its last line; the real reason, with
+        // the file, on the line before.
+        EXPECT_EQ(r.err, testsupport::startUpError(file + ": " + faults[i].reason, expectedMessage(faults[i], file)));
     }
 }
 

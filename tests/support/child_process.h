@@ -44,6 +44,14 @@ ChildResult runChild(const std::string& program, const ChildOptions& options);
 // Starts every child at once and waits for them all, each within its limit.
 std::vector<ChildResult> runChildren(const std::string& program, const std::vector<ChildOptions>& options);
 
+// What the real program writes on standard error when start-up fails: the
+// real reason ("seg.bmp: Too many open files"), then the game's own words
+// as the error box shows them.
+inline std::string startUpError(const std::string& reason, const std::string& message)
+{
+    return "picotam: " + reason + "\n" + message + ".\n";
+}
+
 // text without the lines of Qt's warning that XDG_RUNTIME_DIR is not set,
 // which says nothing about the program.
 std::string withoutXdgWarning(const std::string& text);
