@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +125,23 @@ void identifyApplication()
     ::_exit(1);
 }
 
+// The least address space the game starts in, with room to spare: Qt, the
+// sound library and the pictures take about 125 MB of it. With less, the
+// toolkit cannot start its threads and then waited for ever on work handed
+// to them, or crashed when an allocation of its own failed; the game says
+// so instead, before Qt starts.
+constexpr rlim_t kLeastAddressSpace = rlim_t(160) << 20;
+
+void checkAddressSpace()
+{
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY || space.rlim_cur >= kLeastAddressSpace)
+        return;
+    cannotOpenAWindow(QStringLiteral("the address space is limited to %1 MiB, and the game needs at least %2 MiB")
+                          .arg(space.rlim_cur >> 20)
+                          .arg(kLeastAddressSpace >> 20));
+}
+
 // A scale factor Qt cannot work with (0, negative, not a number) or one that
 // makes a window no screen holds is not passed on to Qt: Qt would make a
 // window of 32767 pixels and flood stderr. From a quarter of the board's
@@ -206,6 +224,7 @@ std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
     // A write to a closed pipe (the standard error of a launcher or a log
     // that went away) fails with EPIPE instead of ending the game.
     ::signal(SIGPIPE, SIG_IGN);
+    checkAddressSpace();
     identifyApplication();
     checkScaleFactor();
     std::vector<HeldMessage> held;

@@ -88,6 +88,25 @@ public:
 // device pixels (a sharp square at two, three and four device pixels to the
 // board pixel), as the board shows its pixels. Scaled by Qt, the glyph would
 // come out smoothed. The transparent colour lets the button's face through.
+// Nearest neighbour in plain code, each pixel sampled at its centre. Qt's
+// own scaling hands larger pictures to its thread pool and waits for them:
+// in a process that cannot start threads, start-up waited for ever.
+QImage nearestScaled(const QImage& image, int width, int height)
+{
+    QImage out(width, height, QImage::Format_ARGB32);
+    if (out.isNull() || image.isNull())
+        return {};  // no memory for it: the icon goes without this size
+    const qint64 fromWidth = image.width(), fromHeight = image.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* from =
+            reinterpret_cast<const QRgb*>(image.constScanLine(int((2 * y + 1) * fromHeight / (2 * height))));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            to[x] = from[(2 * x + 1) * fromWidth / (2 * width)];
+    }
+    return out;
+}
+
 QIcon glyphIcon(const QImage& glyph, Pixel transparent)
 {
     QImage image = glyph.convertToFormat(QImage::Format_ARGB32);
@@ -100,8 +119,10 @@ QIcon glyphIcon(const QImage& glyph, Pixel transparent)
     }
     QIcon icon;
     for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0, 4.0}) {
-        QPixmap pixmap = QPixmap::fromImage(image.scaled(qRound(image.width() * ratio), qRound(image.height() * ratio),
-                                                         Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        QPixmap pixmap =
+            QPixmap::fromImage(nearestScaled(image, qRound(image.width() * ratio), qRound(image.height() * ratio)));
+        if (pixmap.isNull())
+            continue;
         pixmap.setDevicePixelRatio(ratio);
         icon.addPixmap(pixmap);
     }

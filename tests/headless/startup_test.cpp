@@ -3,11 +3,13 @@
 #include "app/picture_files.h"
 #include "tests/support/game_fixture.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/program.h"
 #include "media/board.h"
@@ -197,6 +199,40 @@ TEST_F(GameTest, UnreadableBitmapsGiveTheInvalidBitmapMessage)
 // never in an abort: a child process with 32 MiB of address space to spare
 // starts the game with a borg2.bmp whose surface needs 64 MiB (a run-length
 // picture of 4096 x 4096, within what a picture may claim).
+// Start-up of the game in a child process under a limit that `limit` sets
+// there: what it wrote on standard error, then its status and the error
+// box's message, if any ("1 ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です").
+std::string startUpUnder(const std::function<void()>& limit)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return "no fork";
+    if (pid == 0) {
+        ::close(report[0]);
+        ::dup2(report[1], 2);  // what it says on standard error comes first
+        ::alarm(60);           // the parent's gtest must not wait for ever
+        platform::headless::HeadlessApplication app;
+        limit();
+        const int status = picotam::runProgram(app);
+        const std::string said = std::to_string(status) + (app.errors().empty() ? "" : " " + app.errors().front());
+        [[maybe_unused]] const ssize_t n = ::write(report[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, std::size_t(n));
+    ::close(report[0]);
+    int wstatus = 0;
+    if (::waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus))
+        said += " (ended by signal " + std::to_string(WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0) + ")";
+    return said;
+}
+
 TEST(StartUpMemory, NoMemoryForAPictureGivesTheInvalidBitmapMessageAndSaysWhyOnStandardError)
 {
 #ifdef PICOTAM_ASAN
@@ -210,36 +246,32 @@ TEST(StartUpMemory, NoMemoryForAPictureGivesTheInvalidBitmapMessageAndSaysWhyOnS
     picture.palette = {0x000000};
     picture.pixels = {0, 1};  // the end of the bitmap: every pixel index 0
     folder.write("borg2.bmp", picture.bytes());
-
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(report[0]);
-        ::dup2(report[1], 2);  // what it says on standard error comes first
-        ::alarm(60);           // the parent's gtest must not wait for ever
+    const std::string said = startUpUnder([] {
         std::uint64_t pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         const rlim_t limit = pages * std::uint64_t(::sysconf(_SC_PAGESIZE)) + (std::uint64_t(32) << 20);
         const rlimit space{limit, limit};
         ::setrlimit(RLIMIT_AS, &space);
-        platform::headless::HeadlessApplication app;
-        const int status = picotam::runProgram(app);
-        const std::string said = std::to_string(status) + (app.errors().empty() ? "" : " " + app.errors().front());
-        [[maybe_unused]] const ssize_t n = ::write(report[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, std::size_t(n));
-    ::close(report[0]);
-    int wstatus = 0;
-    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
-    EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
+    });
     EXPECT_EQ(said, "picotam: borg2.bmp: Cannot allocate memory\n1 " + platform::invalidBitmapMessage());
+}
+
+// No descriptor left for the first picture: the box keeps the game's words
+// (the file cannot be opened), and standard error says why, so that a
+// starved process is not taken for a broken file.
+TEST(StartUpDescriptors, NoDescriptorLeftIsNamedOnStandardErrorBesideTheGamesWords)
+{
+    testsupport::GameFolder folder;
+    const std::string said = startUpUnder([] {
+        // A new descriptor takes the lowest free number: with the limit at
+        // that number, the next open gets "Too many open files".
+        int lowestFree = 0;
+        while (::fcntl(lowestFree, F_GETFD) != -1)
+            ++lowestFree;
+        const rlimit files{rlim_t(lowestFree), rlim_t(lowestFree)};
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    });
+    EXPECT_EQ(said, "picotam: seg.bmp: Too many open files\n1 " + platform::cannotOpenMessage("seg.bmp"));
 }
 
 TEST_F(GameTest, ADirectoryInPlaceOfAPictureCannotBeOpened)

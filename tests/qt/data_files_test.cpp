@@ -170,46 +170,44 @@ INSTANTIATE_TEST_SUITE_P(Each, FileKinds, ::testing::Range(0, 5), [](const auto&
 
 using testsupport::readFile;
 using testsupport::writeFile;
-// Too few file descriptors for the pictures: the box keeps the game's words
-// (the file cannot be opened), and standard error says why, so that a
-// starved process is not taken for a broken file. The limits are tight
-// enough that start-up runs out on one of the pictures; each run that fails
-// there names the picture and the reason on the line before the message.
-// (With the fewest, the toolkit's own start-up may give up before the first
-// picture: GLib aborts when it cannot make its wake-up pipe.)
-TEST(StartUpReasons, TooFewDescriptorsAreNamedOnStandardError)
+// Little address space at start-up: about 100 MB was too little for the
+// threads Qt starts (start-up waited for ever on image work handed to them)
+// and for Qt's own allocations (it crashed). Under 160 MiB the program now
+// says so before any window and ends with status 1; with just enough it
+// starts.
+TEST(StartUpReasons, LittleAddressSpaceEndsStartUpWithAMessageNeverAHangOrACrash)
 {
-    const int limits[] = {6, 7, 8, 9};
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+    const int megabytes[] = {100, 110, 125, 150, 170};  // below about 60 the loader itself fails
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<testsupport::ChildOptions> options;
-    for (int n : limits) {
+    for (int mb : megabytes) {
         folders.push_back(std::make_unique<Folder>());
         testsupport::ChildOptions o;
-        o.args = {"--nofile=" + std::to_string(n) + ":" + std::to_string(n), PICOTAM_BINARY};
+        o.args = {"--as=" + std::to_string(std::int64_t(mb) << 20), PICOTAM_BINARY};
         o.cwd = folders.back()->path();
         o.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1",
                  "PICOTAM_REPORT_FIRST_PAINT=1", "PICOTAM_EXIT_AFTER_FIRST_PAINT=1"};
         o.clearGameSettings = true;
+        o.limit = std::chrono::seconds(20);
         options.push_back(o);
     }
     const std::vector<testsupport::ChildResult> results = testsupport::runChildren("/usr/bin/prlimit", options);
-    int failedAtAPicture = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
         const testsupport::ChildResult& r = results[i];
-        SCOPED_TRACE("at most " + std::to_string(limits[i]) + " descriptors: " + r.describe());
+        SCOPED_TRACE(std::to_string(megabytes[i]) + " MiB: " + r.describe());
         EXPECT_FALSE(r.hung);
-        for (const char* picture : kPictures) {
-            const std::string message = platform::cannotOpenMessage(picture) + ".\n";
-            if (r.err.find(message) == std::string::npos)
-                continue;
-            ++failedAtAPicture;
+        EXPECT_TRUE(r.exited);
+        if (megabytes[i] < 160) {
             EXPECT_EQ(r.status, 1);
-            const std::string said = testsupport::startUpError(std::string(picture) + ": Too many open files",
-                                                               platform::cannotOpenMessage(picture));
-            EXPECT_NE(r.err.find(said), std::string::npos);
+            EXPECT_EQ(r.err, "picotam: cannot open a window: the address space is limited to " +
+                                 std::to_string(megabytes[i]) + " MiB, and the game needs at least 160 MiB\n");
+        } else {
+            EXPECT_EQ(r.status, 0);
         }
     }
-    EXPECT_GT(failedAtAPicture, 0) << "no limit ran out on a picture";
 }
 
 // Refused by the invalid-bitmap message, at once and in little memory; the
