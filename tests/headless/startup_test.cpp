@@ -261,6 +261,9 @@ TEST(StartUpMemory, NoMemoryForAPictureGivesTheInvalidBitmapMessageAndSaysWhyOnS
 // starved process is not taken for a broken file.
 TEST(StartUpDescriptors, NoDescriptorLeftIsNamedOnStandardErrorBesideTheGamesWords)
 {
+#ifdef PICOTAM_ASAN
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
+#endif
     testsupport::GameFolder folder;
     const std::string said = startUpUnder([] {
         // A new descriptor takes the lowest free number: with the limit at
