@@ -9,9 +9,7 @@ target bench_web_minimal; PICOTAM_WEB_MINIMAL names another folder) in
 headless Chromium on 127.0.0.1, through tests/web/game_page.py.
 """
 
-import functools
 import gzip
-import http.server
 import itertools
 import json
 import os
@@ -260,20 +258,6 @@ def wire():
 
 # ------------------------------------------------------------ load to board
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(directory):
-    """A static server of directory on a free port of 127.0.0.1, until shutdown()."""
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
-                                             functools.partial(QuietHandler, directory=str(directory)))
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, f'http://127.0.0.1:{server.server_port}/'
-
-
 def board_time(driver, url):
     """Milliseconds from the navigation's start to the first frame with the board."""
     driver.get(url)
@@ -285,7 +269,7 @@ def loads():
         raise RuntimeError(f'{MINIMAL} holds no page: build it with '
                            'cmake --build --preset bench --target bench_web_minimal')
     site = Site()
-    minimal, minimal_url = serve(MINIMAL)
+    minimal = Site(MINIMAL, required=['index.html'])
     chromium = Chromium()
     try:
         driver = chromium.driver
@@ -294,7 +278,7 @@ def loads():
         driver.execute_cdp_cmd('Network.enable', {})
         driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
         driver.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
-        pages = {'game': site.url, 'minimal': minimal_url}
+        pages = {'game': site.url, 'minimal': minimal.url}
         for url in pages.values():  # once each first: the service worker installs, the disk has the files
             board_time(driver, url)
         times = {}
@@ -305,8 +289,7 @@ def loads():
                     times.setdefault((network, name), []).append(board_time(driver, url))
     finally:
         chromium.quit()
-        minimal.shutdown()
-        minimal.server_close()
+        minimal.close()
         site.close()
     median = {key: statistics.median(values) for key, values in times.items()}
 

@@ -46,23 +46,33 @@ def gzipped(data):
     return out.getvalue()
 
 
-def palette_bmp(path):
-    """The picture as an 8-bit bitmap with a palette where it has 256 colours or
-    fewer: the same pixels in a third of the bytes, to unpack and to read. The
-    game reads either kind. Otherwise the file as it is."""
-    data = path.read_bytes()
-    with Image.open(io.BytesIO(data)) as opened:
-        picture = opened.convert('RGB')
+def exact_palette(picture):
+    """An RGB picture with 256 colours or fewer as a palette picture of exactly
+    the same pixels, or the picture as it is."""
     colours = picture.getcolors(256)
     if colours is None:
-        return data
+        return picture
     palette = picture.convert('P', palette=Image.Palette.ADAPTIVE, colors=len(colours))
+    return palette if palette.convert('RGB').tobytes() == picture.tobytes() else picture
+
+
+def encoded(picture, kind):
     out = io.BytesIO()
-    palette.save(out, 'BMP')
-    with Image.open(io.BytesIO(out.getvalue())) as again:
-        if again.convert('RGB').tobytes() != picture.tobytes():
-            return data
-    return out.getvalue() if out.tell() < len(data) else data
+    picture.save(out, kind, **({'optimize': True} if kind == 'PNG' else {}))
+    return out.getvalue()
+
+
+def palette_bmp(path):
+    """The picture as an 8-bit bitmap with a palette where its colours allow:
+    the same pixels in a third of the bytes, to unpack and to read. The game
+    reads either kind. Otherwise the file as it is."""
+    data = path.read_bytes()
+    with Image.open(io.BytesIO(data)) as opened:
+        picture = exact_palette(opened.convert('RGB'))
+    if picture.mode != 'P':
+        return data
+    smaller = encoded(picture, 'BMP')
+    return smaller if len(smaller) < len(data) else data
 
 
 def archive(assets):
@@ -79,15 +89,8 @@ def archive(assets):
 
 def png(bmp):
     """The splash as a PNG: a palette picture where the colours allow it, exact either way."""
-    picture = Image.open(bmp).convert('RGB')
-    colours = picture.getcolors(256)
-    if colours is not None:
-        palette = picture.convert('P', palette=Image.Palette.ADAPTIVE, colors=len(colours))
-        if palette.convert('RGB').tobytes() == picture.tobytes():
-            picture = palette
-    out = io.BytesIO()
-    picture.save(out, 'PNG', optimize=True)
-    return out.getvalue()
+    with Image.open(bmp) as opened:
+        return encoded(exact_palette(opened.convert('RGB')), 'PNG')
 
 
 def main():

@@ -8,9 +8,6 @@
 
 // clang-format off
 EM_JS(void, picotam_js_set_caption, (const char* caption), { picotamPage.setCaption(UTF8ToString(caption)); });
-EM_JS(void, picotam_js_set_icon, (const std::uint8_t* rgba, int width, int height), {
-    picotamPage.setIcon(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
-});
 EM_JS(void, picotam_js_set_client_size, (int width, int height), { picotamPage.setClientSize(width, height); });
 EM_JS(void, picotam_js_set_enabled, (int on), { picotamPage.setEnabled(on != 0); });
 EM_JS(void, picotam_js_set_hand_cursor, (), { picotamPage.setHandCursor(); });
@@ -59,7 +56,6 @@ EM_JS(void, picotam_js_close_audio, (double ms), { picotamPage.closeAudio(ms); }
 namespace platform::web::page {
 
 void setCaption(const std::string& caption) { picotam_js_set_caption(caption.c_str()); }
-void setIcon(const std::uint8_t* rgba, int width, int height) { picotam_js_set_icon(rgba, width, height); }
 void setClientSize(int width, int height) { picotam_js_set_client_size(width, height); }
 void setEnabled(bool on) { picotam_js_set_enabled(on ? 1 : 0); }
 void setHandCursor() { picotam_js_set_hand_cursor(); }

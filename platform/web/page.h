@@ -11,7 +11,6 @@ namespace platform::web::page {
 // -------------------------------------------------------------- the window
 
 void setCaption(const std::string& caption);
-void setIcon(const std::uint8_t* rgba, int width, int height);
 void setClientSize(int width, int height);
 void setEnabled(bool on);
 void setHandCursor();

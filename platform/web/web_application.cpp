@@ -121,11 +121,10 @@ WebForm::WebForm(WebApplication& app) : app_(app) { setClientSize(320, 360); }
 
 void WebForm::setCaption(const std::string& caption) { page::setCaption(caption); }
 
-void WebForm::setIcon(const Surface& icon)
-{
-    const std::vector<std::uint8_t> rgba = toRgba(icon);
-    page::setIcon(rgba.data(), icon.width(), icon.height());
-}
+// The site's own icon files (icon.png, the manifest's) show the game's icon;
+// a picture made by the page would need a data: address, which a strict
+// Content-Security-Policy refuses.
+void WebForm::setIcon(const Surface&) { }
 
 void WebForm::setClientSize(int width, int height)
 {

@@ -148,12 +148,14 @@ class Site:
     that takes it, as a host that compresses on the fly. faults: file name ->
     ('status', code) | ('truncate', part kept) | ('corrupt', from offset) |
     ('stall', part sent) | ('body', bytes). requests: the names asked for, in
-    order; bytes_sent: every byte written to the browser, headers too."""
+    order; bytes_sent: every byte written to the browser, headers too.
+    required: the files the folder must hold (another folder than the game's
+    site names its own)."""
 
-    def __init__(self, directory=SITE, headers=None, compress=False, faults=None):
-        for name in SITE_FILES:
+    def __init__(self, directory=SITE, headers=None, compress=False, faults=None, required=SITE_FILES):
+        for name in required:
             if not (directory / name).is_file():
-                raise RuntimeError(f'{directory / name} is missing: build the site with scripts/web')
+                raise RuntimeError(f'{directory / name} is missing: build it first (the site: scripts/web)')
         self.headers = headers or {}
         self.compress = compress
         self.faults = faults or {}

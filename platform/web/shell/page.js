@@ -1044,10 +1044,6 @@ var picotamPage = (function () {
 
   return {
     setCaption: (caption) => { document.title = caption; },
-    // The site's own icon files (icon.png, the manifest's) show the game's
-    // icon already; a picture made here would need a data: address, which a
-    // strict Content-Security-Policy refuses.
-    setIcon() {},
     setClientSize,
     setEnabled: (on) => { enabled = on; },
     setHandCursor: () => board.classList.add('hand'),
