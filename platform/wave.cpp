@@ -402,6 +402,22 @@ namespace {
 // full scale makes no pop, short enough that nothing sounds late.
 constexpr int kRampsPerSecond = 200;  // 5 ms
 
+// A fading sound mixed under the next can add up past full scale, where the
+// output would clip. The sum is left alone up to kKnee (1 dB under full
+// scale, as high as the game's own sounds go) and above it bends smoothly
+// toward kCeiling, which it never reaches: the overlap lasts 5 ms, too short
+// to hear the bend, and the slope never steepens, so no step grows.
+constexpr double kKnee = 0.891;
+constexpr double kCeiling = 0.97;
+
+double underCeiling(double v)
+{
+    const double a = std::abs(v);
+    if (a <= kKnee)
+        return v;
+    return std::copysign(kKnee + (kCeiling - kKnee) * std::tanh((a - kKnee) / (kCeiling - kKnee)), v);
+}
+
 }  // namespace
 
 Voice::Voice(const Format& output) : output_(output)
@@ -516,7 +532,7 @@ void Voice::fill(std::uint8_t* out, int len)
         float* from = fade_.data() + fadeAt_ * channels_;
         std::uint8_t* to = out + f * frameSize_;
         for (std::size_t c = 0; c < channels_; ++c, to += sampleSize_) {
-            putSample(to, sample(to) + double(from[c]));
+            putSample(to, underCeiling(sample(to) + double(from[c])));
             from[c] = 0;
         }
         fadeAt_ = (fadeAt_ + 1) % rampFrames_;

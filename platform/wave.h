@@ -112,7 +112,8 @@ public:
 
     // Writes len bytes of output: the sound as far as it goes (over and over
     // for a loop), silence when nothing plays, and the fading end of the
-    // sounds ended last mixed on top.
+    // sounds ended last mixed on top (where the two add up to more than 1 dB
+    // under full scale, the sum bends toward 0.97 of it instead of clipping).
     void fill(std::uint8_t* out, int len);
 
     // The sound the game asked for last is still on (a fading end is not).

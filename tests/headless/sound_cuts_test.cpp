@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -42,9 +43,9 @@ constexpr int kPeriod = 512;                 // frames the device pulls at a tim
 constexpr double kLimit = 1.0 / 128;         // one level of the 8-bit files
 constexpr double kSameSample = 2.0 / 32768;  // S16 rounding
 
-platform::wave::Format deviceFormat()
+platform::wave::Format deviceFormat(int rate = 44100)
 {
-    return {platform::wave::Format::Sample::S16, platform::wave::kNativeBigEndian, 2, 44100};
+    return {platform::wave::Format::Sample::S16, platform::wave::kNativeBigEndian, 2, rate};
 }
 
 // The sound bank as the game reads it: each file cut at its cap, zeros after.
@@ -67,9 +68,13 @@ private:
 };
 
 // A voice and everything it has written, left channel, in full scale.
+// Samples of either channel at full scale are counted.
 struct Ear {
-    platform::wave::Voice voice{deviceFormat()};
+    explicit Ear(int rate = 44100) : voice(deviceFormat(rate)) { }
+
+    platform::wave::Voice voice;
     std::vector<double> heard;
+    int fullScale = 0;
 
     void pull(int periods)
     {
@@ -78,6 +83,8 @@ struct Ear {
             voice.fill(reinterpret_cast<std::uint8_t*>(buffer.data()), int(buffer.size() * sizeof(std::int16_t)));
             for (std::size_t j = 0; j < buffer.size(); j += 2)
                 heard.push_back(buffer[j] / 32768.0);
+            fullScale += int(std::count_if(buffer.begin(), buffer.end(),
+                                           [](std::int16_t v) { return v == 32767 || v == -32768; }));
         }
     }
     std::size_t now() const { return heard.size(); }
@@ -100,7 +107,7 @@ struct Cut {
 // every cut.
 class Turn {
 public:
-    Turn(const Bank& bank, int periods) : bank_(bank), periods_(periods) { }
+    Turn(const Bank& bank, int periods, int rate = 44100) : ear(rate), bank_(bank), periods_(periods) { }
 
     void run()
     {
@@ -222,6 +229,35 @@ TEST(SoundCuts, NoCutClicksAndTheNextSoundStartsAtOnce)
     for (const auto& [kind, w] : worst) {
         EXPECT_LE(w.added, kLimit) << kind << ": the cut jumps by " << w.added << " of full scale (cut after "
                                    << w.periods << " periods)";
+    }
+}
+
+// No sample reaches full scale at either usual device rate: not a steep
+// onset once resampled (each sound from silence), nor a sound starting
+// while the one before fades out under it (the strike inside the meter
+// loop's fade, a jingle cut by the next roll), wherever the cuts fall.
+TEST(SoundCuts, NoSampleOfATurnReachesFullScaleAt44100Or48000Hz)
+{
+    const Bank bank;
+    for (int rate : {44100, 48000}) {
+        int fullScale = 0;
+        double loudest = 0;
+        for (std::size_t s = 0; s < picotam::kSoundRegions.size(); ++s) {
+            Ear ear(rate);
+            ear.voice.playOnce(bank.image(Sound(s)), bank.cap(Sound(s)));
+            ear.pull(80);
+            EXPECT_EQ(ear.fullScale, 0) << picotam::kSoundRegions[s].file << " alone at " << rate << " Hz";
+        }
+        for (int periods = 2; periods <= 45; ++periods) {
+            Turn turn(bank, periods, rate);
+            turn.run();
+            fullScale += turn.ear.fullScale;
+            for (double v : turn.ear.heard)
+                loudest = std::max(loudest, std::abs(v));
+        }
+        EXPECT_EQ(fullScale, 0) << rate << " Hz: samples at full scale";
+        std::cout << "[ figures  ] " << rate << " Hz: loudest sample " << 20 * std::log10(loudest)
+                  << " dB full scale, " << fullScale << " at full scale\n";
     }
 }
 

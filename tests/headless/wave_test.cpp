@@ -264,6 +264,34 @@ TEST(Voice, FadesOutInEveryOutputFormat)
     }
 }
 
+TEST(Voice, AFadeUnderTheNextSoundNeverReachesFullScale)
+{
+    // A loop held at +0.8 (0xe6) started again: the first turn fades out
+    // under the second, which starts at once. Their sum would reach 1.6;
+    // what is heard stays under full scale in every kind of sample and never
+    // below the loop's own level.
+    const auto image = waveFile(8, 1, 11025, 400, [](std::size_t) { return std::uint8_t(0xe6); });
+    for (const Sample sample : {Sample::U8, Sample::S16, Sample::S32, Sample::F32}) {
+        const Format format = deviceFormat(sample, 1, 44100);
+        SCOPED_TRACE(int(sample));
+        platform::wave::Voice voice(format);
+        const std::size_t frame = format.frameBytes();
+        std::vector<std::uint8_t> out(frame * 400);
+        voice.playLoop(image.data(), image.size());
+        voice.fill(out.data(), int(frame * 100));
+        voice.playLoop(image.data(), image.size());
+        voice.fill(out.data() + frame * 100, int(frame * 300));
+        float loudest = 0;
+        for (std::size_t i = 100; i < 400; ++i) {
+            const float v = heardSample(out.data() + i * frame, format);
+            ASSERT_GE(v, 0.78f) << "frame " << i;
+            loudest = std::max(loudest, v);
+        }
+        EXPECT_LT(loudest, 0.971f);
+        EXPECT_GT(loudest, 0.9f) << "the fade is not heard at all";
+    }
+}
+
 TEST(Voice, ConvertsOnceToTheOutputFormat)
 {
     // 8-bit mono at 11025 Hz played on 16-bit stereo at 22050 Hz: twice the

@@ -5,6 +5,8 @@
 #include "assetgen/motifs.h"
 #include "assetgen/pictures.h"
 #include "assetgen/wav_io.h"
+#include "platform/wave_convert.h"
+#include "platform/wave_convert.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +32,9 @@ const char* const kStrike = "ton.wav";
 constexpr double kLoudnessSpread = 3;         // dB between the loudest sound and the quietest
 constexpr double kStrikeBelowQuietest = 1;    // dB the strike may lie under every other sound
 constexpr double kStrikeShareAbove500 = 0.3;  // of the strike's energy
+// dB every sound's true peak stays under full scale, so that no device rate
+// clips it and a fading sound under the next has room.
+constexpr double kTruePeakHeadroom = 1;
 
 class Checker {
 public:
@@ -309,6 +314,12 @@ public:
                              .arg(wave.front(), 0, 'f', 3)
                              .arg(wave.back(), 0, 'f', 3));
                 loudness[e.file] = shortTermLoudness(wave, w.rate, e.loops);
+                const double peak = truePeak(wave, w.rate);
+                if (peak > -kTruePeakHeadroom)
+                    fail(QString("%1: true peak %2 dB full scale, less than %3 dB under it")
+                             .arg(e.file)
+                             .arg(peak, 0, 'f', 2)
+                             .arg(kTruePeakHeadroom, 0, 'f', 0));
                 if (QString(e.file) == kStrike) {
                     // The strike must come through laptop speakers, which play little
                     // below a few hundred hertz: much of it must lie above 500 Hz.
@@ -479,6 +490,19 @@ double energyShareAbove(const std::vector<double>& samples, int rate, double hz)
             above += e;
     }
     return all > 0 ? above / all : 0;
+}
+
+double truePeak(const std::vector<double>& samples, int rate)
+{
+    const std::vector<float> in(samples.begin(), samples.end());
+    double peak = 1e-10;
+    for (int deviceRate : {44100, 48000}) {
+        const std::vector<float> out =
+            platform::wave::resample(in, 1, rate, deviceRate, platform::wave::kMaxConvertedBytes / sizeof(float));
+        for (float v : out)
+            peak = std::max(peak, double(std::abs(v)));
+    }
+    return 20 * std::log10(peak);
 }
 
 int checkAssets(const QString& dir)

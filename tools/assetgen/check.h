@@ -20,4 +20,10 @@ double shortTermLoudness(const std::vector<double>& samples, int rate, bool loop
 // part left out).
 double energyShareAbove(const std::vector<double>& samples, int rate, double hz);
 
+// The peak of a sound as a device plays it, in dB full scale: the largest
+// sample of the sound converted to 44.1 kHz and to 48 kHz by the game's own
+// resampler, which shows the overshoot a steep onset makes between the
+// file's samples.
+double truePeak(const std::vector<double>& samples, int rate);
+
 }  // namespace assetgen

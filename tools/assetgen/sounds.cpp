@@ -1,6 +1,7 @@
 #include "assetgen/sounds.h"
 
 #include "assetgen/wav_io.h"
+#include "platform/wave_convert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,53 @@ struct Rng {
     }
 };
 
-// Scales to the given peak and ramps the last `tail` samples down to silence.
+// Where a device plays a sound, between the file's samples, a steep wave
+// swings past them: the strike's onset by 2.3 dB. Every sound keeps its
+// swing 1.25 dB under full scale at the usual device rates, as the game's
+// own resampler makes it (0.25 dB of that for the 8-bit rounding).
+const double kTruePeakCeiling = std::pow(10.0, -1.25 / 20);
+
+// Brings the true peak down to kTruePeakCeiling with a gain that dips
+// smoothly (over 3 ms either side) around each swing that goes past it and
+// leaves the rest alone, so the sound loses none of its body.
+void limitTruePeak(std::vector<double>& s)
+{
+    const int n = int(s.size()), reach = 33;
+    for (int pass = 0; pass < 12; ++pass) {
+        std::vector<double> need(size_t(n), 1.0);  // the gain each sample needs
+        bool over = false;
+        const std::vector<float> in(s.begin(), s.end());
+        for (int rate : {44100, 48000}) {
+            const std::vector<float> out = platform::wave::resample(in, 1, kSampleRate, rate, in.size() * 8);
+            for (size_t j = 0; j < out.size(); ++j) {
+                const double v = std::abs(double(out[j]));
+                if (v <= kTruePeakCeiling)
+                    continue;
+                over = true;
+                const int i = std::min(n - 1, int(std::lround(double(j) * kSampleRate / rate)));
+                need[size_t(i)] = std::min(need[size_t(i)], 0.998 * kTruePeakCeiling / v);
+            }
+        }
+        if (!over)
+            return;
+        std::vector<double> gain(size_t(n), 1.0);
+        for (int i = 0; i < n; ++i) {
+            if (need[size_t(i)] >= 1)
+                continue;
+            for (int k = -reach; k <= reach; ++k) {
+                if (i + k < 0 || i + k >= n)
+                    continue;
+                const double shape = 0.5 * (1 + std::cos(M_PI * k / (reach + 1)));
+                gain[size_t(i + k)] = std::min(gain[size_t(i + k)], 1 - (1 - need[size_t(i)]) * shape);
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            s[size_t(i)] *= gain[size_t(i)];
+    }
+}
+
+// Scales to the given peak, ramps the last `tail` samples down to silence
+// and keeps the true peak under its ceiling.
 std::vector<double> finish(std::vector<double> s, double peak, int tail)
 {
     double m = 1e-9;
@@ -50,6 +97,7 @@ std::vector<double> finish(std::vector<double> s, double peak, int tail)
         if (i >= n - tail)
             s[size_t(i)] *= double(n - 1 - i) / tail;
     }
+    limitTruePeak(s);
     return s;
 }
 
