@@ -51,8 +51,9 @@ Environment:
                            with the former: end right after that paint
 
 Exit status: 0 when the window is closed or the program is asked to end
-(SIGINT, SIGTERM, SIGHUP), 1 when a picture cannot be read, 2 for a bad
-command line.
+(SIGINT, SIGTERM, SIGHUP), 1 when a picture cannot be read or start-up
+cannot go on (no display, no thread, too little memory, or 20 s without
+progress, as with a display that never answers), 2 for a bad command line.
 )";
 
 }  // namespace

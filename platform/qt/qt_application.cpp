@@ -1,5 +1,7 @@
 #include "platform/qt/qt_application.h"
 
+#include "platform/qt/startup_watchdog.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,11 +10,13 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <vector>
@@ -113,6 +118,10 @@ void identifyApplication()
     QCoreApplication::setApplicationName(QStringLiteral(PICOTAM_APP_ID));
     QGuiApplication::setDesktopFileName(QStringLiteral(PICOTAM_APP_ID));
     ::setenv("RESOURCE_NAME", PICOTAM_APP_ID, 0);
+    // The menu bar stays in the window, as the board's layout expects. Said
+    // before any menu bar exists, so that none asks the session bus for a
+    // global menu it would not use.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 }
 
 // ------------------------------------------------------- the window system
@@ -140,6 +149,23 @@ void checkAddressSpace()
     cannotOpenAWindow(QStringLiteral("the address space is limited to %1 MiB, and the game needs at least %2 MiB")
                           .arg(space.rlim_cur >> 20)
                           .arg(kLeastAddressSpace >> 20));
+}
+
+// Qt talks to the session bus (accessibility) and the X server through
+// threads of its own, and its main thread waits on them: in a process that
+// cannot start a thread (a per-user process limit used up) start-up would
+// wait for ever. One thread is tried first; if it cannot start, the game
+// says so before Qt starts.
+void checkThreads()
+{
+    pthread_t thread{};
+    const int error = ::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+    if (error == 0) {
+        ::pthread_join(thread, nullptr);
+        return;
+    }
+    cannotOpenAWindow(QStringLiteral("no thread can be started (%1), and the toolkit needs threads")
+                          .arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // A scale factor Qt cannot work with (0, negative, not a number) or one that
@@ -225,6 +251,7 @@ std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
     // that went away) fails with EPIPE instead of ending the game.
     ::signal(SIGPIPE, SIG_IGN);
     checkAddressSpace();
+    checkThreads();
     identifyApplication();
     checkScaleFactor();
     std::vector<HeldMessage> held;
@@ -303,6 +330,7 @@ QtApplication::QtApplication(int& argc, char** argv)
 
 QtApplication::~QtApplication()
 {
+    disarmStartupWatchdog();
     qapp_->removeNativeEventFilter(windowDestroyed_.get());
     removeEndRequestHandlers();
     sound_.shutdown();
@@ -383,6 +411,8 @@ int QtApplication::run()
     if (!terminated_) {
         form_->showWindow();
         markStartupPhase("window shown");
+        // Once the event loop turns, start-up is over.
+        QTimer::singleShot(0, qapp_.get(), [] { disarmStartupWatchdog(); });
         code = QApplication::exec();
     }
     sound_.shutdown();
@@ -431,6 +461,8 @@ bool QtApplication::errorBoxShown() { return !quietPlatform() && qEnvironmentVar
 
 void QtApplication::showError(const std::string& message)
 {
+    // The box waits for the player, however long.
+    disarmStartupWatchdog();
     const std::string text = message + ".";
     std::cerr << text << std::endl;
     if (!errorBoxShown())

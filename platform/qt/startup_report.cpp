@@ -1,5 +1,7 @@
 #include "platform/qt/startup_report.h"
 
+#include "platform/qt/startup_watchdog.h"
+
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,6 +76,7 @@ bool exitAfterFirstPaint() { return envIsOne("PICOTAM_EXIT_AFTER_FIRST_PAINT"); 
 
 void markStartupPhase(const char* phase)
 {
+    startupStep(phase);
     if (reportFirstPaint())
         startupPhases().push_back(StartupPhase{phase, StartupClock::now(), pageFaultsSoFar()});
 }

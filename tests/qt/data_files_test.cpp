@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -207,6 +208,31 @@ TEST(StartUpReasons, LittleAddressSpaceEndsStartUpWithAMessageNeverAHangOrACrash
         } else {
             EXPECT_EQ(r.status, 0);
         }
+    }
+}
+
+// A process that can start no thread: Qt's main thread would wait for ever
+// on threads of its own (the session bus, the X server's events). The
+// program says so before Qt starts, at once, on every platform.
+TEST(StartUpReasons, NoThreadEndsStartUpWithAMessageNeverAHang)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's runtime must come before any preloaded library";
+#endif
+    for (const char* platform : {"offscreen", "xcb"}) {
+        SCOPED_TRACE(platform);
+        Folder folder;
+        testsupport::ChildOptions o;
+        o.cwd = folder.path();
+        o.set = {std::string("QT_QPA_PLATFORM=") + platform, "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1",
+                 std::string("LD_PRELOAD=") + PICOTAM_NO_THREADS};
+        o.clearGameSettings = true;
+        o.limit = std::chrono::seconds(20);
+        const testsupport::ChildResult r = testsupport::runChild(PICOTAM_BINARY, o);
+        EXPECT_FALSE(r.hung);
+        EXPECT_TRUE(r.exited && r.status == 1) << r.describe();
+        EXPECT_EQ(r.err, "picotam: cannot open a window: no thread can be started (" + std::string(std::strerror(EAGAIN)) +
+                             "), and the toolkit needs threads\n");
     }
 }
 

@@ -164,9 +164,6 @@ ChildResult LiveChild::wait(std::chrono::milliseconds limit)
     return result_;
 }
 
-namespace {
-
-// Whether the process has a handler for sig (its SigCgt mask in /proc).
 bool catches(pid_t pid, int sig)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -176,8 +173,6 @@ bool catches(pid_t pid, int sig)
             return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1u;
     return false;
 }
-
-}  // namespace
 
 ChildResult runChild(const std::string& program, const ChildOptions& options)
 {

@@ -40,6 +40,9 @@ struct ChildResult {
     std::string describe() const;
 };
 
+// Whether the process has a handler for sig (its SigCgt mask in /proc).
+bool catches(pid_t pid, int sig);
+
 ChildResult runChild(const std::string& program, const ChildOptions& options);
 // Starts every child at once and waits for them all, each within its limit.
 std::vector<ChildResult> runChildren(const std::string& program, const std::vector<ChildOptions>& options);

@@ -116,10 +116,14 @@ void VirtualDisplay::start()
         display_ = ":" + number;
 }
 
+void VirtualDisplay::freeze() const { ::kill(pid_, SIGSTOP); }
+void VirtualDisplay::thaw() const { ::kill(pid_, SIGCONT); }
+
 void VirtualDisplay::stop()
 {
     if (pid_ < 0)
         return;
+    thaw();  // a stopped server would not end
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;

@@ -19,6 +19,10 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return display_; }
+    // Stops the server (SIGSTOP) and lets it go on: stopped, it still takes
+    // connections (the kernel queues them) and never answers.
+    void freeze() const;
+    void thaw() const;
     // Whether the server still runs, and what it wrote on stderr.
     std::string report() const;
 
