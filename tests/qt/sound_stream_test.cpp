@@ -88,6 +88,7 @@ public:
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
                 ::_exit(127);
+            ::setpgid(0, 0);  // stopped by a test: see testsupport::OwnProcessGroup
             ::dup2(pipeIn ? in[0] : null, 0);
             ::dup2(pipeOut ? out[1] : null, 1);
             ::dup2(err >= 0 ? err : null, 2);

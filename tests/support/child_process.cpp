@@ -79,7 +79,8 @@ LiveChild::LiveChild(const std::string& program, const ChildOptions& options)
         ::close(fds[0]);  // nobody reads: a write gets EPIPE, or SIGPIPE
         fds[0] = -1;
     }
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const OwnProcessGroup group;
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, group.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {

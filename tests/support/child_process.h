@@ -3,6 +3,7 @@
 // error and a time limit.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -11,6 +12,28 @@
 #include <vector>
 
 namespace testsupport {
+
+// Spawn attributes that start a child in a process group of its own. Tests
+// stop children (SIGSTOP); in the test's own group, which may have no
+// parent in its session (ctest may start a test in a session of its own),
+// the exit of any other member makes the kernel send the whole group SIGHUP
+// and SIGCONT, which ends or wakes what the test stopped.
+class OwnProcessGroup {
+public:
+    OwnProcessGroup()
+    {
+        posix_spawnattr_init(&attributes_);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes_, 0);
+    }
+    ~OwnProcessGroup() { posix_spawnattr_destroy(&attributes_); }
+    OwnProcessGroup(const OwnProcessGroup&) = delete;
+    OwnProcessGroup& operator=(const OwnProcessGroup&) = delete;
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
 
 struct ChildOptions {
     std::vector<std::string> args;           // after the program's own name

@@ -1,5 +1,7 @@
 #include "tests/support/x11.h"
 
+#include "tests/support/child_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -95,7 +97,8 @@ void VirtualDisplay::start()
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    const OwnProcessGroup group;
+    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, group.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {
