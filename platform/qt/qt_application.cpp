@@ -159,7 +159,8 @@ void checkAddressSpace()
 void checkThreads()
 {
     pthread_t thread{};
-    const int error = ::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+    const int error = ::pthread_create(
+        &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
     if (error == 0) {
         ::pthread_join(thread, nullptr);
         return;

@@ -87,7 +87,8 @@ extern "C" void onAlarm(int)
             ::alarm(kConfirmSeconds);
         } else {
             const int which = current;
-            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, messages[which], size_t(messageLength[which]));
+            [[maybe_unused]] const ssize_t written =
+                ::write(STDERR_FILENO, messages[which], size_t(messageLength[which]));
             ::_exit(1);
         }
     }
@@ -101,7 +102,7 @@ void armStartupWatchdog()
     if (armed)
         return;
     composeMessage("none");
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = &onAlarm;
     sigemptyset(&action.sa_mask);
     // A SIGCONT that comes with the expiry waits until the expiry is looked

@@ -83,8 +83,8 @@ struct Ear {
             voice.fill(reinterpret_cast<std::uint8_t*>(buffer.data()), int(buffer.size() * sizeof(std::int16_t)));
             for (std::size_t j = 0; j < buffer.size(); j += 2)
                 heard.push_back(buffer[j] / 32768.0);
-            fullScale += int(std::count_if(buffer.begin(), buffer.end(),
-                                           [](std::int16_t v) { return v == 32767 || v == -32768; }));
+            fullScale += int(
+                std::count_if(buffer.begin(), buffer.end(), [](std::int16_t v) { return v == 32767 || v == -32768; }));
         }
     }
     std::size_t now() const { return heard.size(); }
@@ -256,8 +256,8 @@ TEST(SoundCuts, NoSampleOfATurnReachesFullScaleAt44100Or48000Hz)
                 loudest = std::max(loudest, std::abs(v));
         }
         EXPECT_EQ(fullScale, 0) << rate << " Hz: samples at full scale";
-        std::cout << "[ figures  ] " << rate << " Hz: loudest sample " << 20 * std::log10(loudest)
-                  << " dB full scale, " << fullScale << " at full scale\n";
+        std::cout << "[ figures  ] " << rate << " Hz: loudest sample " << 20 * std::log10(loudest) << " dB full scale, "
+                  << fullScale << " at full scale\n";
     }
 }
 

@@ -231,8 +231,8 @@ TEST(StartUpReasons, NoThreadEndsStartUpWithAMessageNeverAHang)
         const testsupport::ChildResult r = testsupport::runChild(PICOTAM_BINARY, o);
         EXPECT_FALSE(r.hung);
         EXPECT_TRUE(r.exited && r.status == 1) << r.describe();
-        EXPECT_EQ(r.err, "picotam: cannot open a window: no thread can be started (" + std::string(std::strerror(EAGAIN)) +
-                             "), and the toolkit needs threads\n");
+        EXPECT_EQ(r.err, "picotam: cannot open a window: no thread can be started (" +
+                             std::string(std::strerror(EAGAIN)) + "), and the toolkit needs threads\n");
     }
 }
 
