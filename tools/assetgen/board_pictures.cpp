@@ -13,16 +13,15 @@ namespace assetgen {
 
 namespace {
 
-const char* const kInstructionText = "スタートを押して、ハンマーで打て！";
+const char* const kInstructionText = "ボタンを押して、ハンマーで打て！";
 
 const char* const kFaceLabels[7] = {"はずれ",   "ルーレット", "じゃんけん", "スロット",
                                     "ひこうき", "ハイ＆ロー", "すごろく"};
 
-// The lit miss: cold and dull beside the prizes' festive yellow.
-constexpr QRgb kMissLit = rgb(112, 128, 170);
-constexpr QRgb kMissLitLight = rgb(138, 152, 190);
-// The green of the start button's arrow, lighter for a dark ground.
-constexpr QRgb kStartGreen = rgb(150, 232, 150);
+// The lit miss: clearly lit, but in a cold, pale blue beside the prizes'
+// festive yellow.
+constexpr QRgb kMissLit = rgb(164, 192, 232);
+constexpr QRgb kMissLitLight = rgb(206, 222, 246);
 
 // The tower's geometry on the board.
 constexpr int kSlotLeft = 27, kSlotRight = 187, kSlotTop = 54, kSlotBottom = 294;
@@ -47,9 +46,10 @@ void puck(QImage& img, int x, int y)
     star(img, QPointF(x + 20, y + 20.5), 7.5, 3.2, pal::gold, pal::ink);
 }
 
-// The foot of the board: "press start, then strike", in white on a dark
-// band between two rows of the plinth's stripes, the two things to use in
-// colour: the start button's green and the mallet's red.
+// The foot of the board: "press [the button], then strike", in white on a
+// dark band between two rows of the plinth's stripes. The button is shown
+// as it looks (its glyph at half size) and pointed at by an arrow at the
+// band's end, up and right towards it; the mallet's word is in its red.
 void instructions(QImage& img)
 {
     const QRect& r = kBoardInstructions;
@@ -63,7 +63,7 @@ void instructions(QImage& img)
     fill(img, QRect(band.left(), band.bottom() + 1, band.width(), 1), pal::ink);
     fill(img, band, pal::header);
     const QString text = QString::fromUtf8(kInstructionText);
-    const Mask line = jpText(text, 12);
+    const Mask words = jpText(text, 12);
     // The columns of the line a word takes: from where it starts to where its
     // last stroke ends (the line and every prefix start at the same stroke).
     auto columns = [&](const QString& word) {
@@ -72,16 +72,28 @@ void instructions(QImage& img)
         const int start = at == 0 ? 0 : jpText(text.left(at + 1), 12).w - jpText(word.left(1), 12).w;
         return std::pair<int, int>(start, end);
     };
-    const auto start = columns(QString::fromUtf8("スタート")), hammer = columns(QString::fromUtf8("ハンマー"));
-    const int lx = band.left() + (band.width() - line.w) / 2, ly = band.top() + (band.height() - line.h) / 2;
-    stamp(img, line, lx + 1, ly + 1, pal::ink);
-    stamp(img, line, lx, ly, [&](int mx, int) {
-        if (mx >= start.first && mx < start.second)
-            return kStartGreen;
-        if (mx >= hammer.first && mx < hammer.second)
-            return pal::redLight;
-        return pal::white;
-    });
+    const auto hammer = columns(QString::fromUtf8("ハンマー"));
+    const QSize mini(23, 15), arrow(13, 13);
+    const int gap = 3;
+    const int width = mini.width() + gap + words.w + gap + arrow.width();
+    const int x0 = band.left() + (band.width() - width) / 2;
+    cascade(img, QPoint(x0, band.top() + (band.height() - mini.height()) / 2), QSize(11, 7), QPoint(3, 2));
+    const int lx = x0 + mini.width() + gap, ly = band.top() + (band.height() - words.h) / 2;
+    stamp(img, words, lx + 1, ly + 1, pal::ink);
+    stamp(img, words, lx, ly,
+          [&](int mx, int) { return mx >= hammer.first && mx < hammer.second ? pal::redLight : pal::white; });
+    // The arrow, in the button's pink: a shaft from the lower left and a
+    // head at the upper right, outlined in ink.
+    const QPointF tail(lx + words.w + gap + 1.5, band.bottom() - 1.5),
+        tip(tail.x() + arrow.width() - 3, tail.y() - arrow.height() + 3);
+    const QPolygonF head({tip, QPointF(tip.x() - 7, tip.y()), QPointF(tip.x(), tip.y() + 7)});
+    line(img, tail, tip + QPointF(-1.5, 1.5), 4, kCascadeInk);
+    polygon(img, head.translated(1, -1), kCascadeInk);
+    polygon(img,
+            QPolygonF({tip + QPointF(1, -1), QPointF(tip.x() - 8, tip.y() - 1), QPointF(tip.x() + 1, tip.y() + 8)}),
+            kCascadeInk);
+    line(img, tail, tip + QPointF(-1.5, 1.5), 2, kCascadePink);
+    polygon(img, head, kCascadePink);
 }
 
 }  // namespace
@@ -141,7 +153,7 @@ void drawFace(QImage& img, int x, int y, int f, bool lit)
 {
     const QRgb accent = pal::game[f];
     const QRect r(x, y, 160, 40);
-    // A prize lights up in festive yellow; a miss only in a cold, dull blue.
+    // A prize lights up in festive yellow; a miss in a cold, pale blue.
     const bool miss = f == 0;
     const QRgb litFace = miss ? kMissLit : pal::lit, litRays = miss ? kMissLitLight : pal::litLight;
     const QRgb face = lit ? litFace : accent;

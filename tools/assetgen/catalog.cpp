@@ -7,15 +7,16 @@ namespace assetgen {
 const std::vector<PictureEntry>& pictureCatalog()
 {
     static const std::vector<PictureEntry> entries = [] {
-        // The ten the game reads, then the four built into the program.
+        // The ten the game reads, then the four built into the program: the
+        // splash and the glyphs in 256 colours, the icon in 16.
         std::vector<PictureEntry> all;
         for (const picotam::PictureFile& f : picotam::kPictureFiles)
             all.push_back({f.name, f.width, f.height});
         all.insert(all.end(), {
-                                  {"embedded/splash.bmp", 400, 200},
-                                  {"embedded/glyph_start.bmp", 48, 31},
-                                  {"embedded/glyph_hit.bmp", 48, 31},
-                                  {"embedded/icon.bmp", 32, 32},
+                                  {"embedded/splash.bmp", 400, 200, 8},
+                                  {"embedded/glyph_start.bmp", 48, 31, 8},
+                                  {"embedded/glyph_hit.bmp", 48, 31, 8},
+                                  {"embedded/icon.bmp", 32, 32, 4},
                               });
         return all;
     }();

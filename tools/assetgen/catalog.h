@@ -11,6 +11,7 @@ struct PictureEntry {
     const char* file;  // relative to the output folder
     int width;
     int height;
+    int bits = 24;  // a pixel: 24, or 8 or 4 with a palette
 };
 
 // The icon as PNG, square: for the desktop's icon theme (and the window icon),

@@ -6,7 +6,6 @@
 #include "assetgen/pictures.h"
 #include "assetgen/wav_io.h"
 #include "platform/wave_convert.h"
-#include "platform/wave_convert.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,9 +28,11 @@ constexpr QRgb kWhite = 0xffffffffu;
 
 // The balance of the sounds.
 const char* const kStrike = "ton.wav";
-constexpr double kLoudnessSpread = 3;         // dB between the loudest sound and the quietest
-constexpr double kStrikeBelowQuietest = 1;    // dB the strike may lie under every other sound
-constexpr double kStrikeShareAbove500 = 0.3;  // of the strike's energy
+constexpr double kLoudnessSpread = 3;       // dB between the loudest sound and the quietest
+constexpr double kStrikeBelowQuietest = 1;  // dB the strike may lie under every other sound
+// Laptop speakers play little below a few hundred hertz: every sound keeps
+// this much of its energy above 500 Hz, so that none is left thin there.
+constexpr double kShareAbove500 = 0.3;
 // dB every sound's true peak stays under full scale, so that no device rate
 // clips it and a fading sound under the next has room.
 constexpr double kTruePeakHeadroom = 1;
@@ -51,11 +52,14 @@ public:
     {
         for (const PictureEntry& e : pictureCatalog()) {
             QString why;
-            const QImage img = readBmp24(dir_.filePath(e.file), &why);
+            int bits = 0;
+            const QImage img = readBmp(dir_.filePath(e.file), &why, &bits);
             if (img.isNull()) {
                 fail(QString("%1: %2").arg(e.file, why));
                 continue;
             }
+            if (bits != e.bits)
+                fail(QString("%1: %2 bits a pixel, must be %3").arg(e.file).arg(bits).arg(e.bits));
             if (img.width() != e.width || img.height() != e.height) {
                 fail(QString("%1: %2x%3, expected %4x%5")
                          .arg(e.file)
@@ -95,6 +99,8 @@ public:
         for (const char* g : {"embedded/glyph_start.bmp", "embedded/glyph_hit.bmp"})
             if (images_.contains(g) && px(g, 0, 30) != qRgb(204, 204, 204))
                 fail(QString("%1: bottom-left is not 204,204,204").arg(g));
+        startGlyph();
+        litMiss();
 
         // The puck column of the board is the background patch repeated: every row
         // the puck can cover (tops 45..294) erases cleanly.
@@ -123,7 +129,8 @@ public:
                     fail(QString("borg0.bmp: digit gap at x %1 is not the digit sheet's background").arg(x));
 
         // The line telling a newcomer what to do lies on the board clear of every
-        // place the game draws into or reads from, and is really drawn there.
+        // place the game draws into or reads from, and is really drawn there,
+        // with the start button's colours to show which button it means.
         const struct {
             QRect r;
             const char* what;
@@ -154,6 +161,17 @@ public:
             }
             if (letters < 200)
                 fail("borg0.bmp: no instructions drawn along the foot of the board");
+            for (const QRgb c : {art::kCascadePink, art::kCascadeTeal}) {
+                int found = 0;
+                for (int y = kBoardInstructions.top(); y <= kBoardInstructions.bottom(); ++y)
+                    for (int x = kBoardInstructions.left(); x <= kBoardInstructions.right(); ++x)
+                        found += b.pixel(x, y) == (0xff000000u | c);
+                if (found < 20)
+                    fail(QString("borg0.bmp: the instructions do not show the start button's %1,%2,%3")
+                             .arg(qRed(c))
+                             .arg(qGreen(c))
+                             .arg(qBlue(c)));
+            }
         }
 
         // The plain tile is what the ring and the track look like field by field.
@@ -201,6 +219,98 @@ public:
                     fail(QString("borg4.bmp: tile %1 does not stand on see-through white").arg(t));
             }
         }
+    }
+
+    // The start button's glyph: five flat rectangles outlined in black, in a
+    // diagonal cascade, the middle one pink and the others pale blue-green,
+    // on the see-through grey. Told by its colours, all four and no other;
+    // by the pink one in the middle; and by blue-green above and left of
+    // it and below and right of it.
+    void startGlyph()
+    {
+        const char* const g = "embedded/glyph_start.bmp";
+        if (!images_.contains(g))
+            return;
+        const QImage& img = images_[g];
+        const QSet<QRgb> allowed = {qRgb(204, 204, 204), 0xff000000u | art::kCascadeInk,
+                                    0xff000000u | art::kCascadePink, 0xff000000u | art::kCascadeTeal};
+        QRect pink;
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                if (!allowed.contains(c)) {
+                    fail(QString("%1: colour %2,%3,%4 at (%5, %6) is none of the cascade's")
+                             .arg(g)
+                             .arg(qRed(c))
+                             .arg(qGreen(c))
+                             .arg(qBlue(c))
+                             .arg(x)
+                             .arg(y));
+                    return;
+                }
+                if (c == (0xff000000u | art::kCascadePink)) {
+                    pink |= QRect(x, y, 1, 1);
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+        if (n < 40 || std::abs(sx / n - img.width() / 2.0) > 5 || std::abs(sy / n - img.height() / 2.0) > 5) {
+            fail(QString("%1: no pink rectangle in the middle").arg(g));
+            return;
+        }
+        bool before = false, after = false;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == (0xff000000u | art::kCascadeTeal)) {
+                    before = before || (x < pink.left() && y < pink.top());
+                    after = after || (x > pink.right() && y > pink.bottom());
+                }
+        if (!before || !after)
+            fail(QString("%1: the blue-green rectangles do not step down across the pink one").arg(g));
+    }
+
+    // A lit slot reads as lit, the miss too: by the mean brightness of a
+    // tile (Rec. 601 luma), the lit miss gains at least half what the
+    // prize that gains least does, and it is not lit in the prizes'
+    // festive yellow (its blue stays above its red and green's mean).
+    void litMiss()
+    {
+        const char* const parts = "borg00.bmp";
+        if (!images_.contains(parts))
+            return;
+        const QImage& img = images_[parts];
+        auto mean = [&](int x0, int y0, auto value) {
+            double sum = 0;
+            for (int y = y0; y < y0 + 40; ++y)
+                for (int x = x0; x < x0 + 160; ++x)
+                    sum += value(img.pixel(x, y));
+            return sum / (160 * 40);
+        };
+        auto luma = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
+        double least = 1e9, miss = 0;
+        QString table;
+        for (int f = 0; f < 7; ++f) {
+            const double gain = mean(160, 40 * f + 40, luma) - mean(0, 40 * f + 40, luma);
+            table += QString(" %1").arg(gain, 0, 'f', 1);
+            if (f == 0)
+                miss = gain;
+            else
+                least = std::min(least, gain);
+        }
+        if (miss < least / 2)
+            fail(QString("%1: the lit miss gains %2 in brightness, less than half the least prize's %3 (gains:%4)")
+                     .arg(parts)
+                     .arg(miss, 0, 'f', 1)
+                     .arg(least, 0, 'f', 1)
+                     .arg(table));
+        const double yellow = mean(160, 40, [](QRgb c) { return (qRed(c) + qGreen(c)) / 2.0 - qBlue(c); });
+        if (yellow > 0)
+            fail(QString("%1: the lit miss is lit in yellow (red and green above blue by %2)")
+                     .arg(parts)
+                     .arg(yellow, 0, 'f', 1));
     }
 
     // Every icon is a PNG of its size in the small icon's colours, all of
@@ -320,16 +430,12 @@ public:
                              .arg(e.file)
                              .arg(peak, 0, 'f', 2)
                              .arg(kTruePeakHeadroom, 0, 'f', 0));
-                if (QString(e.file) == kStrike) {
-                    // The strike must come through laptop speakers, which play little
-                    // below a few hundred hertz: much of it must lie above 500 Hz.
-                    const double share = energyShareAbove(wave, w.rate, 500);
-                    if (share < kStrikeShareAbove500)
-                        fail(QString("%1: %2 % of its energy above 500 Hz, less than %3 %")
-                                 .arg(e.file)
-                                 .arg(100 * share, 0, 'f', 1)
-                                 .arg(100 * kStrikeShareAbove500, 0, 'f', 0));
-                }
+                const double share = energyShareAbove(wave, w.rate, 500);
+                if (share < kShareAbove500)
+                    fail(QString("%1: %2 % of its energy above 500 Hz, less than %3 %")
+                             .arg(e.file)
+                             .arg(100 * share, 0, 'f', 1)
+                             .arg(100 * kShareAbove500, 0, 'f', 0));
             }
             if (w.fileSize > e.cap)
                 fail(QString("%1: %2 bytes, more than the %3 kept").arg(e.file).arg(w.fileSize).arg(e.cap));

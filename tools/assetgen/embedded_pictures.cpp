@@ -106,24 +106,13 @@ QImage drawSplash()
     return img;
 }
 
-// A green "play" arrow and the word beside it: the button that starts a game.
+// The button that starts a game: five flat rectangles stepping down to the
+// right, the middle one pink. The bottom-left corner stays see-through grey.
 QImage drawStartGlyph()
 {
     QImage img(48, 31, QImage::Format_RGB32);
     img.fill(kGlyphGrey);
-    const QRgb ink = rgb(16, 16, 20);
-    const QRgb green = rgb(40, 176, 72), greenLight = rgb(150, 232, 150), greenDark = rgb(24, 120, 48);
-    // The arrow: ink all round, then green, lit along its upper edge and
-    // shaded along its lower one.
-    polygon(img, QPolygonF({QPointF(1, 5), QPointF(1, 26), QPointF(16, 15.5)}), ink);
-    polygon(img, QPolygonF({QPointF(2, 7.5), QPointF(2, 23.5), QPointF(13.5, 15.5)}), green);
-    for (int y = 8; y < 16; ++y)
-        put(img, 3, y, greenLight);
-    for (int y = 17; y < 23; ++y)
-        put(img, 2, y, greenDark);
-    // START in tall pixel letters.
-    const Mask word = pixText("START", 1, 2, 1);
-    stamp(img, word, 18, 9, ink);
+    cascade(img, QPoint(1, 1), QSize(22, 13), QPoint(6, 4));
     return img;
 }
 

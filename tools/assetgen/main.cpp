@@ -79,8 +79,9 @@ int generate(const QString& outDir)
             return 1;
         }
         const QString path = dir.filePath(e.file);
-        if (!writeBmp24(img, path)) {
-            std::fprintf(stderr, "picotam_assetgen: cannot write %s\n", qPrintable(path));
+        QString why;
+        if (!writeBmp(img, path, e.bits, &why)) {
+            std::fprintf(stderr, "picotam_assetgen: %s: %s\n", qPrintable(path), qPrintable(why));
             return 1;
         }
         std::printf("%-26s %3dx%-3d %7lld bytes\n", e.file, e.width, e.height, QFileInfo(path).size());

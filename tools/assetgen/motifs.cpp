@@ -569,4 +569,13 @@ void cardBack(QImage& img, const QRect& box, QRgb table)
     star(img, QPointF(x + 40, y + 61), 13, 5.5, pal::gold, pal::ink);
 }
 
+void cascade(QImage& img, QPoint at, QSize each, QPoint step)
+{
+    for (int i = 0; i < 5; ++i) {
+        const QRect r(at + i * step, each);
+        fill(img, r, kCascadeInk);
+        fill(img, r.adjusted(1, 1, -1, -1), i == 2 ? kCascadePink : kCascadeTeal);
+    }
+}
+
 }  // namespace art

@@ -43,6 +43,15 @@ void plane(QImage& img, const QRect& box, int frame);
 void cardFace(QImage& img, const QRect& box, int number, QRgb table);
 void cardBack(QImage& img, const QRect& box, QRgb table);
 
+// ---- the start button's glyph: flat rectangles in a diagonal cascade ----
+inline constexpr QRgb kCascadeInk = rgb(16, 16, 20);
+inline constexpr QRgb kCascadePink = rgb(248, 140, 184);
+inline constexpr QRgb kCascadeTeal = rgb(150, 222, 204);  // pale blue-green
+// Five rectangles of `each`, outlined in ink, the first at `at` and each
+// next one `step` right of and below the one before, over it; the middle one
+// pink, the others pale blue-green.
+void cascade(QImage& img, QPoint at, QSize each, QPoint step);
+
 // ---- odds and ends ----
 void star(QImage& img, QPointF centre, double outer, double inner, QRgb c, QRgb outline);
 void sparkle(QImage& img, int cx, int cy, int r, QRgb c);

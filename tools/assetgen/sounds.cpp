@@ -30,6 +30,19 @@ double soft(double phase, double f)
     return s;
 }
 
+// A muted horn: all harmonics falling as 1/k up to 4.5 kHz, those near
+// 1 kHz lifted (a formant that stays put as the pitch falls), so that a low
+// note still carries on small speakers, which play little of its root.
+double horn(double phase, double f)
+{
+    double s = 0;
+    for (int k = 1; k * f < 4500; ++k) {
+        const double lift = 1 + 2 * std::exp(-std::pow((k * f - 1000) / 450, 2.0));
+        s += lift / k * std::sin(kTau * k * phase);
+    }
+    return s;
+}
+
 struct Rng {
     unsigned state;
     double next()
@@ -163,6 +176,7 @@ std::vector<double> winJingle()
 
 std::vector<double> loseSound()
 {
+    // Two falling notes of a muted horn, the second sagging lower: wah-wah.
     const int n = 2850;
     std::vector<double> s(size_t(n), 0.0);
     double phase = 0;
@@ -178,9 +192,9 @@ std::vector<double> loseSound()
             e = env(lt, 0.005, 0.03, 0.133);
         }
         phase += f / kRate;
-        s[size_t(i)] = f > 0 ? e * pulse(phase, f, 0.5) : 0;
+        s[size_t(i)] = f > 0 ? e * horn(phase, f) : 0;
     }
-    return finish(s, 0.63, 60);
+    return finish(s, 0.82, 60);
 }
 
 std::vector<double> strike()
