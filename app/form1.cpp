@@ -67,6 +67,8 @@ void TForm1::createControls()
                                kGlyphBackground);
     BitBtn1->onClick = [this] { BitBtn1Click(); };
     BitBtn2->onClick = [this] { BitBtn2Click(); };
+    BitBtn1->setName("スタート");
+    BitBtn2->setName("打つ");
 
     // The practice menu sits under a caption-less entry that is never enabled.
     N1 = &form_.addMenuItem(nullptr, "");
@@ -115,13 +117,14 @@ void TForm1::createControls()
     form_.onPaint = [this] { FormPaint(); };
     form_.onClose = [this] { FormClose(); };
     form_.onMouseDown = [this](platform::MouseButton button, int x, int y) { FormMouseDown(button, x, y); };
+    form_.onKey = [this](platform::Key key) { FormKeyDown(key); };
 
-    miniGames[1] = {&TForm1::sp1, &TForm1::s1press};
-    miniGames[2] = {&TForm1::sp2, &TForm1::s2press};
-    miniGames[3] = {&TForm1::sp3, &TForm1::s3press};
-    miniGames[4] = {&TForm1::sp4, &TForm1::s4press};
-    miniGames[5] = {&TForm1::sp5, &TForm1::s5press};
-    miniGames[6] = {&TForm1::sp6, &TForm1::s6press};
+    miniGames[1] = {&TForm1::sp1, &TForm1::s1press, &TForm1::s1controls};
+    miniGames[2] = {&TForm1::sp2, &TForm1::s2press, &TForm1::s2controls};
+    miniGames[3] = {&TForm1::sp3, &TForm1::s3press, &TForm1::s3controls};
+    miniGames[4] = {&TForm1::sp4, &TForm1::s4press, &TForm1::s4controls};
+    miniGames[5] = {&TForm1::sp5, &TForm1::s5press, &TForm1::s5controls};
+    miniGames[6] = {&TForm1::sp6, &TForm1::s6press, &TForm1::s6controls};
 }
 
 void TForm1::loadSurface(Surface& surface, const char* file)

@@ -36,10 +36,15 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
+
+#include <string>
+#include <vector>
 
 #include "game/modes.h"
 #include "media/soundbank.h"
+#include "minigames/press_area.h"
 #include "platform/platform.h"
 
 namespace picotam {
@@ -104,6 +109,9 @@ struct MiniGame {
     // Handles a press at (x, y) with the window disabled. Returns true when the
     // press started a timed run that enables the window itself (a plane flight).
     bool (TForm1::*press)(int x, int y) = nullptr;
+    // The places the stage takes presses on, in the order keys reach them:
+    // left to right, top to bottom (game/keys.cpp).
+    std::vector<PressArea> (*controls)() = nullptr;
 };
 
 class TForm1 {
@@ -191,6 +199,14 @@ public:
 
     // --- modes, press routing, menu commands (game/modes.cpp) -----------
     void FormMouseDown(platform::MouseButton button, int x, int y);
+    // --- keys and screen readers (game/keys.cpp) -------------------------
+    // A key of the stage's table becomes a click of the picture button in
+    // view or a press at the centre of one of the stage's controls.
+    void FormKeyDown(platform::Key key);
+    // Tells the platform what a screen reader should know of what changed:
+    // the stage shown and its keys, the score, the hit count. Called by
+    // ptset and ktset, which follow every such change.
+    void tellScreenReaders();
     void N2Click();
     void N3Click();
     void N4Click();
@@ -229,12 +245,14 @@ public:
     void sp1();
     void s1stage();
     bool s1press(int x, int y);
+    static std::vector<PressArea> s1controls();
     void s1kaiten();
 
     // --- mini-game 2, rock-paper-scissors (minigames/janken.cpp) ---------
     void sp2();
     void s2stage();
     bool s2press(int x, int y);
+    static std::vector<PressArea> s2controls();
     void s2sen(std::int32_t c);
     void s2hantei(std::int32_t c);
 
@@ -242,6 +260,7 @@ public:
     void sp3();
     void s3stage();
     bool s3press(int x, int y);
+    static std::vector<PressArea> s3controls();
     void s3kaiten();
     void Timer5Timer();
     void Timer6Timer();
@@ -251,6 +270,7 @@ public:
     void sp4();
     void s4stage();
     bool s4press(int x, int y);
+    static std::vector<PressArea> s4controls();
     void tobu(std::int32_t lane);
     void Timer4Timer();
     void s4hantei();
@@ -259,6 +279,7 @@ public:
     void sp5();
     void s5stage();
     bool s5press(int x, int y);
+    static std::vector<PressArea> s5controls();
     void s5sen(std::int32_t k);
     void s5hantei(std::int32_t k);
 
@@ -266,6 +287,7 @@ public:
     void sp6();
     void s6stage();
     bool s6press(int x, int y);
+    static std::vector<PressArea> s6controls();
     void s6kaiten();
     void s6idou(std::int32_t v);
 
@@ -287,6 +309,10 @@ private:
     bool closed_ = false;
     int waitDepth_ = 0;
     int deepestWait_ = 0;
+    // What screen readers were told last (game/keys.cpp).
+    int describedStage_ = -1;
+    std::int64_t announcedScore_ = INT64_MIN;
+    std::int64_t announcedHits_ = INT64_MIN;
 };
 
 }  // namespace picotam

@@ -63,6 +63,7 @@ void TForm1::ptset(std::int32_t v)
     }
     segset(m, row, kScoreUnitsLeft);
     present();
+    tellScreenReaders();
 }
 
 void TForm1::ktset(std::int32_t v)
@@ -74,6 +75,7 @@ void TForm1::ktset(std::int32_t v)
     segset2(m / 10, row, kHitsTensLeft);
     segset2(m - 10 * (m / 10), row, kHitsUnitsLeft);
     present();
+    tellScreenReaders();
 }
 
 }  // namespace picotam

@@ -51,6 +51,8 @@ Rect trackPlace(int p)
 
 }  // namespace
 
+std::vector<PressArea> TForm1::s6controls() { return {kDieArea}; }
+
 void TForm1::sp6()
 {
     koma = 0;

@@ -33,6 +33,8 @@ PressArea buttonArea(int k) { return strictlyInside(buttonPlace(k)); }
 
 }  // namespace
 
+std::vector<PressArea> TForm1::s5controls() { return {buttonArea(Higher), buttonArea(Same), buttonArea(Lower)}; }
+
 void TForm1::sp5() { stageEntry(5, &TForm1::s5stage); }
 
 void TForm1::s5stage()

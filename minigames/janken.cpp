@@ -34,6 +34,8 @@ constexpr PressArea kHandAreas[3] = {inclusiveArea(22, 128, 100, 206), inclusive
 
 }  // namespace
 
+std::vector<PressArea> TForm1::s2controls() { return {kHandAreas[0], kHandAreas[1], kHandAreas[2]}; }
+
 void TForm1::sp2() { stageEntry(2, &TForm1::s2stage); }
 
 void TForm1::s2stage() { platform::blit(screen, kStage, borg2, kStage); }

@@ -19,6 +19,8 @@ Rect reelPicture(int a) { return Rect{0, 80 * a, 280, 80 * a + 80}; }
 
 }  // namespace
 
+std::vector<PressArea> TForm1::s3controls() { return {kStartArea}; }
+
 void TForm1::sp3() { stageEntry(3, &TForm1::s3stage); }
 
 void TForm1::s3stage() { platform::blit(screen, kStage, borg3, kStage); }

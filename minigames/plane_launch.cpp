@@ -28,6 +28,14 @@ PressArea laneArea(int k) { return strictlyInside(Rect{laneLeft(k), kRunwayTop, 
 
 }  // namespace
 
+std::vector<PressArea> TForm1::s4controls()
+{
+    std::vector<PressArea> lanes;
+    for (int k = 0; k < kLanes; ++k)
+        lanes.push_back(laneArea(k));
+    return lanes;
+}
+
 void TForm1::sp4() { stageEntry(4, &TForm1::s4stage); }
 
 void TForm1::s4stage()

@@ -19,6 +19,8 @@ constexpr PressArea kStartArea = inclusiveArea(127, 107, 194, 134);
 
 }  // namespace
 
+std::vector<PressArea> TForm1::s1controls() { return {kStartArea}; }
+
 // Ring field p, clockwise from the top-left corner of a 7 x 4 block.
 Rect ringField(int p)
 {

@@ -52,6 +52,10 @@ constexpr bool closeAllowed(bool enabled, BorderIcons icons) { return enabled &&
 
 enum class MouseButton { Left, Right, Middle };
 
+// The keys the game takes: a second way to press, beside the mouse. Every
+// other key (the menu's F10, Tab, arrows, Escape) stays the backend's.
+enum class Key { Space, Enter, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9 };
+
 // The next tick of a timer that was due at `due` and fires at `now`: an
 // interval after the last one, unless that is due already (the tick came an
 // interval or more late), then an interval from now. So a late timer ticks
@@ -89,6 +93,8 @@ public:
     virtual void setTop(int top) = 0;
     virtual int top() const = 0;
     virtual int left() const = 0;
+    // What a screen reader calls the button.
+    virtual void setName(const std::string& name) = 0;
 
     std::function<void()> onClick;
 };
@@ -127,6 +133,12 @@ public:
     // shows it when the call returns.
     virtual void present(const Surface& picture) = 0;
 
+    // For screen readers: what the board shows now and how it is played
+    // (its accessible name and description), and a short notice spoken
+    // politely, without taking the focus (a new stage, the score).
+    virtual void describeBoard(const std::string& name, const std::string& description) = 0;
+    virtual void announce(const std::string& text) = 0;
+
     // transparent: the glyph colour drawn as see-through.
     virtual Button& addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent) = 0;
     // parent nullptr adds a top-level item of the menu bar.
@@ -136,6 +148,10 @@ public:
     std::function<void()> onPaint;
     std::function<void()> onClose;                               // the close goes ahead once it returns
     std::function<void(MouseButton, int x, int y)> onMouseDown;  // client area outside the buttons
+    // A key pressed while the window has the keyboard, whatever in it has
+    // the focus; a key held down arrives once, not again for its repeats.
+    // The buttons take no key of their own: Space and Enter come here.
+    std::function<void(Key)> onKey;
 };
 
 // One voice. Every call returns at once; playback goes on in the background

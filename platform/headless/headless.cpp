@@ -163,6 +163,17 @@ void HeadlessApplication::pressAt(Millis at, int x, int y, MouseButton button)
     });
 }
 
+void HeadlessApplication::keyAt(Millis at, Key key)
+{
+    schedule(at, [this, key] {
+        if (!form_.enabled() || !form_.onKey) {
+            ++dropped_;
+            return;
+        }
+        form_.onKey(key);
+    });
+}
+
 void HeadlessApplication::clickAt(Millis at, Button& button)
 {
     schedule(at, [this, &button] {

@@ -61,6 +61,8 @@ public:
     void setTop(int top) override { top_ = top; }
     int top() const override { return top_; }
     int left() const override { return left_; }
+    void setName(const std::string& name) override { name_ = name; }
+    const std::string& name() const { return name_; }
     int width() const { return width_; }
     int height() const { return height_; }
     bool contains(int x, int y) const { return x >= left_ && x < left_ + width_ && y >= top_ && y < top_ + height_; }
@@ -69,6 +71,7 @@ public:
 
 private:
     int left_, top_, width_, height_;
+    std::string name_;
     bool visible_ = true;
     bool enabled_ = true;
 };
@@ -105,6 +108,12 @@ public:
     bool enabled() const override { return enabled_; }
     void setHandCursor() override { handCursor_ = true; }
     void present(const Surface& picture) override;
+    void describeBoard(const std::string& name, const std::string& description) override
+    {
+        boardName_ = name;
+        boardDescription_ = description;
+    }
+    void announce(const std::string& text) override { announcements_.push_back(text); }
     Button& addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent) override;
     MenuItem& addMenuItem(MenuItem* parent, const std::string& caption) override;
     Timer& addTimer(int intervalMs) override;
@@ -114,6 +123,10 @@ public:
     int clientWidth() const { return clientWidth_; }
     int clientHeight() const { return clientHeight_; }
     bool handCursor() const { return handCursor_; }
+    // What a screen reader has of the board, and every notice so far.
+    const std::string& boardName() const { return boardName_; }
+    const std::string& boardDescription() const { return boardDescription_; }
+    const std::vector<std::string>& announcements() const { return announcements_; }
 
     // What the window shows: the last picture presented.
     const Surface& shown() const { return shown_; }
@@ -142,6 +155,8 @@ private:
     BorderIcons icons_ = biSystemMenu | biMinimize;
     bool enabled_ = true;
     bool handCursor_ = false;
+    std::string boardName_, boardDescription_;
+    std::vector<std::string> announcements_;
     Surface shown_;
     int presentCount_ = 0;
     std::vector<Present> presents_;
@@ -208,6 +223,9 @@ public:
 
     // --- scripting ----------------------------------------------------------
     void pressAt(Millis at, int x, int y, MouseButton button = MouseButton::Left);
+    // A key pressed (and released) at `at`: it reaches the game only while
+    // the window is enabled.
+    void keyAt(Millis at, Key key);
     void clickAt(Millis at, Button& button);
     void menuAt(Millis at, MenuItem& item);
     void closeAt(Millis at);

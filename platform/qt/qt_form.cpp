@@ -277,6 +277,8 @@ void QtButton::setEnabled(bool on)
     widget_->setEnabled(on);
 }
 
+void QtButton::setName(const std::string& name) { widget_->setAccessibleName(QString::fromStdString(name)); }
+
 void QtButton::setTop(int top)
 {
     top_ = top;
@@ -570,5 +572,13 @@ bool QtForm::owns(const QObject* obj) const
     }
     return false;
 }
+
+void QtForm::describeBoard(const std::string& name, const std::string& description)
+{
+    board_->setAccessibleName(QString::fromStdString(name));
+    board_->setAccessibleDescription(QString::fromStdString(description));
+}
+
+void QtForm::announce(const std::string&) { }
 
 }  // namespace platform::qt

@@ -36,6 +36,7 @@ public:
     void setTop(int top) override;
     int top() const override { return top_; }
     int left() const override { return left_; }
+    void setName(const std::string& name) override;
 
     QPushButton* widget() const { return widget_; }
 
@@ -110,6 +111,8 @@ public:
     bool enabled() const override { return enabled_; }
     void setHandCursor() override;
     void present(const Surface& picture) override;
+    void describeBoard(const std::string& name, const std::string& description) override;
+    void announce(const std::string& text) override;
     Button& addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent) override;
     MenuItem& addMenuItem(MenuItem* parent, const std::string& caption) override;
     Timer& addTimer(int intervalMs) override;

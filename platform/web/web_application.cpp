@@ -90,6 +90,12 @@ void WebButton::setEnabled(bool on)
     update();
 }
 
+void WebButton::setName(const std::string&) { }
+
+void WebForm::describeBoard(const std::string&, const std::string&) { }
+
+void WebForm::announce(const std::string&) { }
+
 void WebButton::setTop(int top)
 {
     top_ = top;
