@@ -33,12 +33,14 @@ struct StageKeys {
 const std::array<StageKeys, kMiniGames + 1>& stageKeys()
 {
     static const std::array<StageKeys, kMiniGames + 1> table = {{
-        {"ハンマーゲーム", "スペースかエンターで、見えているボタンを押します（スタート、次に打つ）",
+        {"ハンマーゲーム",
+         "スペースかエンターで、見えているボタンを押します（スタート、次に打つ）",
          {{Key::Space, kButtonInView}, {Key::Enter, kButtonInView}}},
         {"ルーレット", "スペースかエンターでスタート", {{Key::Space, 0}, {Key::Enter, 0}}},
         {"じゃんけん", "1 グー、2 チョキ、3 パー", {{Key::Digit1, 0}, {Key::Digit2, 1}, {Key::Digit3, 2}}},
         {"スロット", "スペースかエンターでスタート", {{Key::Space, 0}, {Key::Enter, 0}}},
-        {"ひこうき", "1 から 7 で、左から飛行機を飛ばします",
+        {"ひこうき",
+         "1 から 7 で、左から飛行機を飛ばします",
          {{Key::Digit1, 0},
           {Key::Digit2, 1},
           {Key::Digit3, 2},
