@@ -23,6 +23,14 @@ constexpr std::string_view kUsage = R"(Usage: picotam [--help | --version]
   6 dice track           press the die until the piece reaches the goal
   The menu entry 得点リセット sets the score back to 200 and the hits to 0.
 
+Keys (a second way to press, wherever the keyboard focus is):
+  Space, Enter   the hammer: the button in view (start, then hit); ring
+                 roulette, picture reel: start; dice track: the die
+  1, 2, 3        rock-paper-scissors: your hands from left to right;
+                 high-low cards: higher, same, lower
+  1 to 7         plane launch: the planes from left to right
+  F10            the menu bar (arrows move, Enter chooses, Escape leaves)
+
 Options:
   -h, --help     show this help and exit
   --version      show the version and exit
