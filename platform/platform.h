@@ -6,7 +6,8 @@
 // SDL audio), the headless one (platform/headless: virtual clock, scripted
 // input, recorded output) that the tests drive, and the browser one
 // (platform/web: a web page, built with Emscripten). Game code sees only this
-// file and surface.h.
+// file, surface.h and file.h: reading the data files is the one service of
+// the contract outside its interface classes (tests/layers.cmake checks).
 #pragma once
 
 #include <cstddef>

@@ -462,9 +462,16 @@ TEST(SoundStream, AStalledServerHoldsUpNeitherThePlayersCloseNorTheGamesEnd)
     const auto closing = Clock::now();
     player.closeInput();
     ::kill(game.pid(), SIGTERM);
-    const std::optional<int> playerStatus = player.wait(2s);
+    // Both end within 2 s; the address sanitizer's leak check at exit takes
+    // a second or more of its own.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr auto kEndLimit = 5s;
+#else
+    constexpr auto kEndLimit = 2s;
+#endif
+    const std::optional<int> playerStatus = player.wait(kEndLimit);
     const std::optional<int> gameStatus =
-        game.wait(std::chrono::duration_cast<std::chrono::milliseconds>(2s - (Clock::now() - closing)));
+        game.wait(std::chrono::duration_cast<std::chrono::milliseconds>(kEndLimit - (Clock::now() - closing)));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count();
     ::kill(server.daemonPid(), SIGCONT);
     EXPECT_TRUE(playerStatus && WIFEXITED(*playerStatus) && WEXITSTATUS(*playerStatus) == 0)
