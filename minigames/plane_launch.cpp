@@ -31,6 +31,7 @@ PressArea laneArea(int k) { return strictlyInside(Rect{laneLeft(k), kRunwayTop, 
 std::vector<PressArea> TForm1::s4controls()
 {
     std::vector<PressArea> lanes;
+    lanes.reserve(kLanes);
     for (int k = 0; k < kLanes; ++k)
         lanes.push_back(laneArea(k));
     return lanes;
