@@ -63,7 +63,7 @@ void TForm1::createControls()
     // The hit button waits below the board until the first spin stops.
     BitBtn1 = &form_.addButton(kButtonLeft, kButtonInPlayTop, kButtonWidth, kButtonHeight, pictures::glyphStart(),
                                kGlyphBackground);
-    BitBtn2 = &form_.addButton(kButtonLeft, kStartParkedTop, kButtonWidth, kButtonHeight, pictures::glyphHit(),
+    BitBtn2 = &form_.addButton(kButtonLeft, kHitCreatedTop, kButtonWidth, kButtonHeight, pictures::glyphHit(),
                                kGlyphBackground);
     BitBtn1->onClick = [this] { BitBtn1Click(); };
     BitBtn2->onClick = [this] { BitBtn2Click(); };

@@ -63,8 +63,9 @@ inline constexpr std::int32_t kStartScore = 200;
 inline constexpr int kButtonLeft = 252;
 inline constexpr int kButtonInPlayTop = 296;
 inline constexpr int kStartParkedTop = 392;
-inline constexpr int kHitParkedTop = 393;
-static_assert(kStartParkedTop >= kBoardHeight && kHitParkedTop >= kBoardHeight);
+inline constexpr int kHitCreatedTop = 392;  // parked from the start, shown
+inline constexpr int kHitParkedTop = 393;   // where the strike parks it
+static_assert(kStartParkedTop >= kBoardHeight && kHitCreatedTop >= kBoardHeight && kHitParkedTop >= kBoardHeight);
 
 // The column of the hammer board: slots 1..6, slot 1 at the top.
 inline constexpr int kSlots = 6;

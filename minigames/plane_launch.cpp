@@ -1,6 +1,8 @@
 // Mini-game 4, plane launch: seven planes wait on the runway; the one
-// pressed flies straight up, 3 pixels every 20 ms, and a result picture is
-// shown above it when it reaches the top.
+// pressed flies straight up, kClimb pixels every kFlightStep ms (Timer4,
+// app/form1.h), and a result picture is shown above it when it reaches the
+// top. A flight is (kRunwayTop - kLastTopBelow) / kClimb + 1 = 73 ticks:
+// 1.46 s at 20 ms a tick.
 #include "app/form1.h"
 
 #include "minigames/press_area.h"
@@ -13,8 +15,11 @@ namespace {
 constexpr int kLanes = 7;
 constexpr int kRunwayTop = 304;
 constexpr int kRunwayBottom = 344;
-constexpr int kClimb = 3;          // pixels per tick
-constexpr int kLastTopBelow = 87;  // the tick that takes the top under this lands
+constexpr int kClimb = 3;  // pixels per tick
+// The game's rule for the landing: the tick that takes the plane's top above
+// y 87 lands it. At 85 it then stands just under the result row, whose
+// picture is drawn kResultAbove pixels higher, in the band under the score.
+constexpr int kLastTopBelow = 87;
 constexpr int kResultAbove = 39;
 constexpr int kResultWait = 2000;
 constexpr int kPlaneTile = 72;

@@ -334,11 +334,7 @@ void decodeRuns(const std::uint8_t* data, std::size_t size, const Header& h, Sur
 
 }  // namespace
 
-namespace {
-
-enum class Decoded { Ok, Unreadable, NoMemory };
-
-Decoded decode(const std::uint8_t* data, std::size_t size, Surface& out)
+Decoded decodeBitmap(const std::uint8_t* data, std::size_t size, Surface& out)
 {
     Header h;
     if (data == nullptr || !readable(data, size, h))
@@ -354,45 +350,9 @@ Decoded decode(const std::uint8_t* data, std::size_t size, Surface& out)
     return Decoded::Ok;
 }
 
-}  // namespace
-
 bool decodeBmp(const std::uint8_t* data, std::size_t size, Surface& out)
 {
-    return decode(data, size, out) == Decoded::Ok;
-}
-
-bool Surface::loadFromMemory(const std::uint8_t* data, std::size_t size) { return decodeBmp(data, size, *this); }
-
-void Surface::loadFromFile(const std::string& name)
-{
-    // The box says what the game always said; the reason goes with it for
-    // standard error, so that a starved process is told from a broken file.
-    DataFile file(name);
-    if (!file.opened())
-        throw FileError(cannotOpenMessage(name), name + ": " + file.failure());
-    // Refused by its length before a byte is read: a sparse file can claim
-    // a terabyte.
-    if (file.size() > kMaxPictureFileBytes)
-        throw FileError(invalidBitmapMessage(),
-                        name + ": " + std::to_string(file.size()) + " bytes, more than any picture may take");
-    // One read of the whole file (byte by byte with a growing buffer made
-    // start-up slow), into memory that is not cleared first (new[], as
-    // make_unique_for_overwrite would: the browser build's C++ library has
-    // no make_unique_for_overwrite).
-    std::unique_ptr<std::uint8_t[]> bytes;
-    try {
-        bytes.reset(new std::uint8_t[std::size_t(file.size())]);
-    } catch (const std::bad_alloc&) {
-        throw FileError(invalidBitmapMessage(), name + ": " + std::strerror(ENOMEM));
-    }
-    const std::size_t got = file.read(bytes.get(), std::size_t(file.size()));
-    if (got < file.size() && !file.failure().empty())
-        throw FileError(invalidBitmapMessage(), name + ": " + file.failure());
-    switch (decode(bytes.get(), got, *this)) {
-    case Decoded::Ok: return;
-    case Decoded::NoMemory: throw FileError(invalidBitmapMessage(), name + ": " + std::strerror(ENOMEM));
-    case Decoded::Unreadable: throw FileError(invalidBitmapMessage(), name + ": not a bitmap the game can read");
-    }
+    return decodeBitmap(data, size, out) == Decoded::Ok;
 }
 
 }  // namespace platform

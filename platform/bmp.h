@@ -27,6 +27,11 @@ constexpr std::int64_t kMaxPicturePixels = std::int64_t(16) << 20;
 // gaps. Longer files are refused by their length before anything is read.
 constexpr std::uint64_t kMaxPictureFileBytes = 4 * std::uint64_t(kMaxPicturePixels) + (std::uint64_t(1) << 20);
 
+// What became of an image: decoded, no bitmap the game can read, or no
+// memory for its surface. out is touched only when it was decoded.
+enum class Decoded { Ok, Unreadable, NoMemory };
+Decoded decodeBitmap(const std::uint8_t* data, std::size_t size, Surface& out);
+
 // Decodes a BMP image held in memory into out. Returns false (out untouched)
 // for anything that is not a complete, readable bitmap within the limits
 // above, and when memory for it cannot be had.

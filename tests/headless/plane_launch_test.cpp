@@ -65,7 +65,7 @@ TEST_F(PlaneLaunchTest, ScreenNeverHoldsTheFlyingPlane)
     // Between ticks: screen holds the stage as the launch left it; only the
     // window shows the plane, frame 72 on odd tops and 73 on even ones.
     for (int i = 1; i < kFlightTicks; ++i)
-        app.at(t + 20 * i + 10, [&, i] {
+        app.at(t + picotam::kFlightStep * i + 10, [&, i] {
             SCOPED_TRACE(testing::Message() << "after tick " << i);
             const int top = 304 - 3 * i;
             EXPECT_EQ(form->plane.Top, top);

@@ -33,8 +33,8 @@ inline platform::Rect reelPicture(int a) { return {0, 80 * a, 280, 80 * a + 80};
 
 namespace plane {
 constexpr int kFlightTicks = 73;
-constexpr platform::Millis kFlight = kFlightTicks * 20;  // the last tick, after the launch
-constexpr platform::Millis kWholeFlight = 4000;          // flight, 2 s of result, and some
+constexpr platform::Millis kFlight = kFlightTicks * picotam::kFlightStep;  // the last tick, after the launch
+constexpr platform::Millis kWholeFlight = 4000;                            // flight, 2 s of result, and some
 constexpr int kPlaneTile = 72;
 constexpr int kPlaneTile2 = 73;
 constexpr int kPadTile = 78;
