@@ -24,6 +24,13 @@ EM_JS(void, picotam_js_add_button,
 EM_JS(void, picotam_js_set_button, (int index, int visible, int enabled, int top), {
     picotamPage.setButton(index, visible != 0, enabled != 0, top);
 });
+EM_JS(void, picotam_js_set_button_name, (int index, const char* name), {
+    picotamPage.setButtonName(index, UTF8ToString(name));
+});
+EM_JS(void, picotam_js_describe_board, (const char* name, const char* description), {
+    picotamPage.describeBoard(UTF8ToString(name), UTF8ToString(description));
+});
+EM_JS(void, picotam_js_announce, (const char* text), { picotamPage.announce(UTF8ToString(text)); });
 EM_JS(void, picotam_js_add_menu_item, (int parent, const char* caption), {
     picotamPage.addMenuItem(parent, UTF8ToString(caption));
 });
@@ -72,6 +79,15 @@ void setButton(int index, bool visible, bool enabled, int top)
 {
     picotam_js_set_button(index, visible ? 1 : 0, enabled ? 1 : 0, top);
 }
+
+void setButtonName(int index, const std::string& name) { picotam_js_set_button_name(index, name.c_str()); }
+
+void describeBoard(const std::string& name, const std::string& description)
+{
+    picotam_js_describe_board(name.c_str(), description.c_str());
+}
+
+void announce(const std::string& text) { picotam_js_announce(text.c_str()); }
 
 void addMenuItem(int parent, const std::string& caption) { picotam_js_add_menu_item(parent, caption.c_str()); }
 void setMenuItemEnabled(int index, bool on) { picotam_js_set_menu_item_enabled(index, on ? 1 : 0); }

@@ -23,6 +23,13 @@ void hideWindow();
 // numbered in the order they are added, from 0.
 void addButton(int left, int top, int width, int height, const std::uint8_t* glyph, int glyphWidth, int glyphHeight);
 void setButton(int index, bool visible, bool enabled, int top);
+// What a screen reader calls the button.
+void setButtonName(int index, const std::string& name);
+
+// For screen readers: the board's name and description, and a notice the
+// page's live region speaks politely.
+void describeBoard(const std::string& name, const std::string& description);
+void announce(const std::string& text);
 
 // Menu items are numbered in the order they are added, from 0; parent -1
 // adds an item of the menu bar.
@@ -42,10 +49,11 @@ void ended();
 
 // -------------------------------------------------------------- the player
 
-enum class EventKind : int { None = 0, Press = 1, Click = 2, Command = 3, Paint = 4, ErrorClosed = 5 };
+enum class EventKind : int { None = 0, Press = 1, Click = 2, Command = 3, Paint = 4, ErrorClosed = 5, Key = 6 };
 
 // Press: a, b = board pixel, c = 0 left, 1 middle, 2 right. Click: a =
-// button. Command: a = menu item.
+// button. Command: a = menu item. Key: a = the key as platform::Key counts
+// them (0 Space, 1 Enter, 2 to 10 the digits 1 to 9).
 struct Event {
     EventKind kind = EventKind::None;
     int a = 0;

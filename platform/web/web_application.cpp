@@ -90,11 +90,7 @@ void WebButton::setEnabled(bool on)
     update();
 }
 
-void WebButton::setName(const std::string&) { }
-
-void WebForm::describeBoard(const std::string&, const std::string&) { }
-
-void WebForm::announce(const std::string&) { }
+void WebButton::setName(const std::string& name) { page::setButtonName(index_, name); }
 
 void WebButton::setTop(int top)
 {
@@ -171,6 +167,13 @@ void WebForm::present(const Surface& picture)
     page::present(board_.data(), clientWidth_, clientHeight_);
 }
 
+void WebForm::describeBoard(const std::string& name, const std::string& description)
+{
+    page::describeBoard(name, description);
+}
+
+void WebForm::announce(const std::string& text) { page::announce(text); }
+
 Button& WebForm::addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent)
 {
     std::vector<std::uint8_t> rgba = toRgba(glyph);
@@ -238,6 +241,14 @@ void WebForm::command(int index)
     const WebMenuItem& item = *menuItems_[std::size_t(index)];
     if (acceptsInput() && item.chainEnabled() && item.onClick)
         item.onClick();
+}
+
+void WebForm::key(int which)
+{
+    if (which < int(Key::Space) || which > int(Key::Digit9))
+        return;
+    if (acceptsInput() && onKey)
+        onKey(Key(which));
 }
 
 void WebForm::paint()
@@ -360,6 +371,7 @@ void WebApplication::dispatch(const page::Event& event)
     case page::EventKind::Press: form_.press(event.a, event.b, event.c); break;
     case page::EventKind::Click: form_.click(event.a); break;
     case page::EventKind::Command: form_.command(event.a); break;
+    case page::EventKind::Key: form_.key(event.a); break;
     case page::EventKind::Paint: form_.paint(); break;
     case page::EventKind::ErrorClosed:
     case page::EventKind::None: break;

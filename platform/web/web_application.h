@@ -8,8 +8,8 @@
 // on the desktop, and an idle game costs no processor time.
 //
 // Input: while the program rests the page queues presses on the board,
-// button clicks and menu commands; a wait or processEvents() dispatches
-// them. Each is checked as it is dispatched, as the desktop's input gate
+// button clicks, menu commands and keys; a wait or processEvents()
+// dispatches them. Each is checked as it is dispatched, as the desktop's input gate
 // does: a disabled window, button or menu entry drops it.
 //
 // Timers keep the desktop's rules: enabling a running timer keeps its
@@ -126,6 +126,9 @@ public:
     void press(int x, int y, int button);
     void click(int index);
     void command(int index);
+    // which: a platform::Key as a number. The page sends only the keys the
+    // game takes, and none while its menu or its help has the keyboard.
+    void key(int which);
     // The page lost the board's picture (its canvas was reset): the game
     // draws it again.
     void paint();

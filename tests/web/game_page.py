@@ -24,7 +24,9 @@ import time
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.keys import Keys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SITE = pathlib.Path(os.environ.get('PICOTAM_WEB_SITE', ROOT / 'build' / 'web' / 'site'))
@@ -289,10 +291,11 @@ def meter_frame(k):
 # Watches what the program hands the page, and strikes when told to. The
 # game's own handlers stay as they are; this only wraps the page's methods:
 #   present: when a strike is wanted and the meter has just moved on to frame
-#     k while the hit button is in play, clicks the hit button if the puck
-#     would fly to the slot of the face wanted (frame k reaches slot 7 - k:
-#     the click is taken before the next meter tick). A face that was not
-#     dealt is missed on purpose; the next spin deals again.
+#     k while the hit button is in play, clicks the hit button (or, with
+#     byKey, presses Space on the page) if the puck would fly to the slot of
+#     the face wanted (frame k reaches slot 7 - k: the click is taken before
+#     the next meter tick). A face that was not dealt is missed on purpose;
+#     the next spin deals again.
 #   setEnabled: each change of the window's state, with the board as it
 #     stood when the window was enabled again.
 #   rest: whether the program rests until the player's next input (ms < 0).
@@ -304,7 +307,8 @@ const page = picotamPage;
 const canvas = page.boardCanvas;
 const context = canvas.getContext('2d');
 const hit = document.querySelectorAll('.picture-button')[1];
-const watch = window.picotamWatch = { seq: 0, states: [], rest: { seq: 0, ms: 0 }, wanted: null, strikes: [] };
+const watch = window.picotamWatch = { seq: 0, states: [], rest: { seq: 0, ms: 0 }, wanted: null, strikes: [],
+                                      byKey: false };
 
 function key(bytes, width, [left, top, right, bottom]) {
     let h = 0x811c9dc5;
@@ -333,7 +337,13 @@ page.present = (bytes, width, height) => {
     watch.strikes.push(faces[slot - 1]);
     if (faces[slot - 1] !== 0)
         watch.wanted = null;
-    hit.click();
+    if (!watch.byKey) {
+        hit.click();
+        return;
+    }
+    for (const type of ['keydown', 'keyup'])
+        (document.activeElement || document.body).dispatchEvent(
+            new KeyboardEvent(type, { key: ' ', code: 'Space', bubbles: true, cancelable: true }));
 };
 
 const setEnabled = page.setEnabled;
@@ -460,6 +470,10 @@ class Page:
         actions.pointer_action.click()
         actions.perform()
 
+    def keys(self, *keys):
+        """Keys typed as a player types them, to whatever has the focus."""
+        ActionChains(self.driver).send_keys(*keys).perform()
+
     def touch(self, x, y):
         """A tap of one finger in the middle of board pixel (x, y), through the DevTools protocol."""
         left, top, k = self.board_box()
@@ -478,13 +492,18 @@ class Page:
     def seq(self):
         return self.js('return picotamWatch.seq')
 
-    def strike_into(self, face):
+    def strike_into(self, face, by_key=False):
         """Has the next strikes steered into face (1..6; 0 any mini-game): a
-        start by a real click if the start button waits, then as many turns
-        as it takes. Returns the faces struck, the last one the face wanted."""
-        self.js('picotamWatch.wanted = arguments[0]', face)
+        start by a real click (by_key: a real press of Space) if the start
+        button waits, then as many turns as it takes, each strike a click of
+        the hit button (by_key: Space). Returns the faces struck, the last one
+        the face wanted."""
+        self.js('picotamWatch.wanted = arguments[0]; picotamWatch.byKey = arguments[1]', face, by_key)
         if self.button_in_play(0):
-            self.driver.find_elements('css selector', '.picture-button')[0].click()
+            if by_key:
+                self.keys(Keys.SPACE)
+            else:
+                self.driver.find_elements('css selector', '.picture-button')[0].click()
         wait_until(f'a strike into face {face or "of a mini-game"}',
                    lambda: self.js('return picotamWatch.wanted === null'), limit=120)
         return self.js('return picotamWatch.strikes')

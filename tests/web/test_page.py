@@ -21,6 +21,7 @@ import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from game_page import (BOARD, ROOT, SCORE_PLACE, SITE, SITE_FILES, WINDOW, Chromium, Page, Site, asset,  # noqa: E402
@@ -329,9 +330,10 @@ GAMES = [
 MOST_PRESSES = 12
 
 
-def enter_stage(test, face, stage, loose):
-    """Strikes into face and waits for its stage; returns the stage as it stands."""
-    test.assertEqual(page.strike_into(face)[-1], face)
+def enter_stage(test, face, stage, loose, by_key=False):
+    """Strikes into face (by_key: with Space) and waits for its stage; returns
+    the stage as it stands."""
+    test.assertEqual(page.strike_into(face, by_key)[-1], face)
 
     def standing():
         board = page.board()
@@ -375,6 +377,246 @@ class MiniGames(unittest.TestCase):
                     self.fail(f'not over after {MOST_PRESSES} presses')
                 self.assertTrue(page.js('return picotamPage.enabled'))
                 self.assertEqual(score(page.board()), point)
+
+
+# ------------------------------------------------------------- the keyboard
+
+# What the program takes from the page (platform/web/page.h): a click of a
+# picture button, a menu command, a key; and the keys as it counts them.
+CLICK, COMMAND, KEY = 2, 3, 6
+SPACE, ENTER = 0, 1
+
+
+def digit(d):
+    return 1 + d
+
+
+# Keeps a list of what the program takes from the page's queue, but the
+# repaints that taken() queues as marks.
+LOG_TAKEN = """
+    window.picotamTaken = [];
+    const take = picotamPage.takeEvent;
+    picotamPage.takeEvent = () => {
+        const event = take();
+        if (event && event[0] !== 4)
+            picotamTaken.push([event[0], event[1]]);
+        return event;
+    };
+"""
+
+
+def taken(since=0):
+    """What the program has taken from the page, from the since-th on, once it
+    has taken everything queued until now (a repaint queued now comes after)."""
+    page.js("document.getElementById('screen').dispatchEvent(new Event('contextrestored'))")
+    wait_until('the program takes the repaint', lambda: not page.js('return picotamPage.eventsPending()'))
+    return page.js('return picotamTaken.slice(arguments[0])', since)
+
+
+def spoken():
+    """The lines the page's live region holds, the latest last."""
+    return page.js("return [...document.getElementById('spoken').children].map((line) => line.textContent)")
+
+
+def in_the_menu():
+    """Where the focus is in the menu bar: a title or an entry, its caption,
+    and whether its title says it is open (aria-expanded); None outside."""
+    return page.js("""
+        const item = document.activeElement.closest('#menubar [data-index]');
+        if (!item)
+            return null;
+        const title = item.closest('.menu-title');
+        return [item === title ? 'title' : 'entry', item.querySelector(':scope > span').textContent,
+                title.getAttribute('aria-expanded')];
+    """)
+
+
+def heard():
+    """What a screen reader finds on the page (Chromium's accessibility tree):
+    role, name, description and properties of each node it does not pass by."""
+    nodes = page.driver.execute_cdp_cmd('Accessibility.getFullAXTree', {})['nodes']
+    return [(n['role'].get('value'), n.get('name', {}).get('value', ''), n.get('description', {}).get('value', ''),
+             {p['name']: p['value'].get('value') for p in n.get('properties', [])})
+            for n in nodes if not n.get('ignored')]
+
+
+def held_key(key, code, virtual):
+    """A key the keyboard repeats while it is held: the repeat alone."""
+    for kind in ('keyDown', 'keyUp'):
+        page.driver.execute_cdp_cmd('Input.dispatchKeyEvent', {
+            'type': kind, 'key': key, 'code': code, 'windowsVirtualKeyCode': virtual, 'autoRepeat': kind == 'keyDown'})
+
+
+# face, stage, what a screen reader calls it, the key that plays it, the
+# result (each as the clicks play it: the first hand).
+KEY_GAMES = [
+    ('ring roulette', 1, 'ring-roulette.png', 'ルーレット', Keys.SPACE, ring_result),
+    ('rock-paper-scissors', 2, 'janken.png', 'じゃんけん', '1', janken_result),
+]
+
+
+class Keyboard(unittest.TestCase):
+    def setUp(self):
+        page.open_game()
+        page.js(LOG_TAKEN)
+
+    def test_a_hammer_turn_by_keys_alone(self):
+        page.js("""
+            window.picotamKeys = [];
+            addEventListener('keydown', (e) => picotamKeys.push([e.key, e.defaultPrevented]));
+        """)
+        # Enter on the focused start button is one press: the game's key, and
+        # not a click of the button besides.
+        page.js("document.querySelectorAll('.picture-button')[0].focus()")
+        board = page.board()
+        page.keys(Keys.ENTER)
+        wait_until('the column spins', lambda: not same_but(page.board(), board))
+        self.assertEqual(taken(), [[KEY, ENTER]])
+        wait_until('the hit button is in play', lambda: page.button_in_play(1))
+        held_key(' ', 'Space', 32)
+        self.assertEqual(taken(1), [], 'a repeat of a held key reached the game')
+        page.keys(Keys.SPACE)
+        wait_until('the strike', lambda: not page.button_in_play(1))
+        self.assertEqual(taken(1), [[KEY, SPACE]])
+        # The page took every one of them for itself: none scrolled the page
+        # or pressed a button.
+        self.assertEqual(page.js('return picotamKeys'), [['Enter', True], [' ', True], [' ', True]])
+
+    def test_which_keys_reach_the_game_and_when(self):
+        # The hammer board waits at start-up, and no digit plays there: every
+        # key the game takes is queued as its own, by what it types or by
+        # where it is.
+        strokes = [
+            ('1', lambda: page.keys('1'), [digit(1)]),
+            ('9', lambda: page.keys('9'), [digit(9)]),
+            ('7 on the number pad', lambda: page.keys(Keys.NUMPAD7), [digit(7)]),
+            ('Shift and 3', lambda: ActionChains(page.driver).key_down(Keys.SHIFT).send_keys('3')
+             .key_up(Keys.SHIFT).perform(), [digit(3)]),
+            ('0', lambda: page.keys('0'), []),
+            ('a letter', lambda: page.keys('a'), []),
+        ]
+        for name, stroke, wanted in strokes:
+            with self.subTest(key=name):
+                since = len(taken())
+                stroke()
+                self.assertEqual(taken(since), [[KEY, k] for k in wanted])
+
+        # Nothing reaches the game while the help or the menu has the
+        # keyboard, or while the window is disabled; afterwards keys do again.
+        title = page.driver.find_element(By.CSS_SELECTOR, '#menubar > .menu-title:last-child')
+        gates = [
+            ('the help open', lambda: page.driver.find_element(By.ID, 'help-button').click(),
+             lambda: page.keys(Keys.ESCAPE)),
+            ('the menu entered by F10', lambda: page.keys(Keys.F10), lambda: page.keys(Keys.ESCAPE)),
+            ('a drop-down the pointer opened', title.click, lambda: page.keys(Keys.ESCAPE)),
+            ('the window disabled', lambda: page.js('picotamPage.setEnabled(false)'),
+             lambda: page.js('picotamPage.setEnabled(true)')),
+        ]
+        for name, enter, leave in gates:
+            with self.subTest(while_=name):
+                enter()
+                since = len(taken())
+                page.keys('2', Keys.SPACE)
+                self.assertEqual(taken(since), [])
+                leave()
+                page.keys('2')
+                self.assertEqual(taken(since), [[KEY, digit(2)]])
+                self.assertIsNone(in_the_menu())
+
+        # The page's own buttons keep Space and Enter for themselves.
+        page.js("document.getElementById('mute').focus()")
+        since = len(taken())
+        page.keys(Keys.ENTER)
+        self.assertTrue(page.js('return picotamPage.muted'))
+        page.keys(Keys.SPACE)
+        self.assertFalse(page.js('return picotamPage.muted'))
+        self.assertEqual(taken(since), [])
+
+    def test_mini_games_by_keys_and_the_score_reset_from_the_menu(self):
+        for name, face, stage, said, key, result in KEY_GAMES:
+            with self.subTest(game=name):
+                page.open_game()
+                page.watch()
+                board = enter_stage(self, face, stage, [], by_key=True)
+                strikes = len(page.js('return picotamWatch.strikes'))
+                wait_until(f'the board called {said}',
+                           lambda: page.js("return document.getElementById('screen').getAttribute('aria-label')")
+                           == said)
+                point = score(board)
+                for _ in range(MOST_PRESSES):
+                    since = page.seq()
+                    page.keys(key)
+                    shown, meter = page.settled(since)
+                    outcome = result(shown)
+                    self.assertIsNotNone(outcome, f'no result on the board after the key {key!r}')
+                    change, over = outcome
+                    self.assertEqual(score(shown), point + change)
+                    point += change
+                    if over:
+                        break
+                else:
+                    self.fail(f'not over after {MOST_PRESSES} keys')
+                # Back on the hammer board: the score and the hits are said.
+                wait_until('the hits said', lambda: f'ヒット {strikes}' in spoken())
+                self.assertEqual([line for line in spoken() if line.startswith('得点 ')][-1], f'得点 {point}')
+
+        # The menu by keys alone. F10 goes to its one title with a caption: the
+        # greyed practice title and the fillers are passed by, by the arrows
+        # too, and so are the separators of its drop-down.
+        self.assertNotEqual(point, 200)
+        page.js('window.picotamBefore = document.activeElement')
+        page.keys(Keys.F10)
+        self.assertEqual(in_the_menu(), ['title', '得点リセット', 'false'])
+        page.keys(Keys.ARROW_RIGHT)
+        self.assertEqual(in_the_menu(), ['title', '得点リセット', 'false'])
+        page.keys(Keys.ARROW_DOWN)
+        self.assertEqual(in_the_menu(), ['entry', '得点リセット', 'true'])
+        page.keys(Keys.ARROW_UP)
+        self.assertEqual(in_the_menu(), ['entry', '得点リセット', 'true'])
+        # Escape leaves, and the focus is back where it was.
+        page.keys(Keys.ESCAPE)
+        self.assertIsNone(in_the_menu())
+        self.assertTrue(page.js("return document.activeElement === picotamBefore"
+                                " && !document.querySelector('#menubar .open')"))
+        # Enter opens the drop-down and chooses the reset.
+        page.keys(Keys.F10, Keys.ENTER, Keys.ENTER)
+        wait_until('the score reset', lambda: score(page.board()) == 200)
+        wait_until('the reset said', lambda: set(spoken()[-2:]) == {'ヒット 0', '得点 200'})
+        self.assertTrue(page.js('return document.activeElement === picotamBefore'))
+
+    def test_screen_readers_hear_the_board_the_buttons_and_the_menu(self):
+        def nodes(role):
+            return [(name, description, properties) for r, name, description, properties in heard() if r == role]
+
+        (name, description, _), = nodes('image')
+        self.assertEqual(name, 'ハンマーゲーム')
+        self.assertIn('スペースかエンター', description)
+        # The hit button parked below the board is out of reach: not heard.
+        buttons = [name for name, _, _ in nodes('button')]
+        self.assertIn('スタート', buttons)
+        self.assertNotIn('打つ', buttons)
+        self.assertIn('キー操作', buttons)
+        # The menu: its one title with a caption (the fillers and the greyed
+        # practice title are passed by), named by its caption alone also when
+        # its drop-down is open.
+        def menu():
+            return [(name, properties.get('hasPopup'), properties.get('expanded'))
+                    for name, _, properties in nodes('menuitem')]
+
+        self.assertEqual(menu(), [('得点リセット', 'menu', False)])
+        page.keys(Keys.F10, Keys.ARROW_DOWN)
+        self.assertEqual(menu(), [('得点リセット', 'menu', True), ('得点リセット', None, None)])
+        self.assertEqual(len(nodes('separator')), 2)
+        page.keys(Keys.ESCAPE)
+        # The live region is there for screen readers, and takes no room.
+        self.assertTrue(any(properties.get('live') == 'polite' for _, _, _, properties in heard()))
+        self.assertLessEqual(page.js("return document.getElementById('spoken').getBoundingClientRect().width"), 1)
+
+        page.keys(Keys.SPACE)
+        wait_until('the hit button is in play', lambda: page.button_in_play(1))
+        buttons = [name for name, _, _ in nodes('button')]
+        self.assertIn('打つ', buttons)
+        self.assertNotIn('スタート', buttons)
 
 
 # ---------------------------------------------------------------- a phone
@@ -736,6 +978,44 @@ class AnyWindow(unittest.TestCase):
                 board = page.board()
                 page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
                 wait_until('the column spins', lambda: not same_but(page.board(), board))
+
+    def test_the_help_on_the_keys_fits_a_small_window_and_goes_away(self):
+        def help_shown():
+            return page.js("""
+                const help = document.getElementById('help');
+                const r = help.getBoundingClientRect();
+                return help.hidden ? null : [[r.left, r.top, r.right, r.bottom], help.scrollWidth <= help.clientWidth
+                    && help.scrollHeight <= help.clientHeight, help.innerText, help.contains(document.activeElement),
+                    document.getElementById('help-button').getAttribute('aria-expanded')];
+            """)
+
+        for width, height in ((700, 257), (320, 200)):
+            with self.subTest(window=f'{width} x {height}'):
+                page.open_game()
+                emulate(width, height, 1)
+                wait_until('the viewport', lambda: boxes()[4] == [width, height])
+                page.next_frame()
+                window = boxes()[0]
+                button = page.driver.find_element(By.ID, 'help-button')
+                place = page.js('const r = arguments[0].getBoundingClientRect();'
+                                'return [r.left, r.top, r.right, r.bottom]', button)
+                self.assertTrue(inside(place, width, height), f'the help button {place} is not all in view')
+                self.assertTrue(place[0] >= window[2] - 0.01 or place[3] <= window[1],
+                                'the help button covers the window')
+                button.click()
+                box, whole, text, focused, expanded = help_shown()
+                self.assertTrue(inside(box, width, height), f'the help {box} is not all in view')
+                self.assertTrue(whole, 'the help needs scrolling')
+                for words in ('スペース', '1〜3', '1〜7', 'F10', 'M'):
+                    self.assertIn(words, text)
+                self.assertEqual((focused, expanded), (True, 'true'))
+                # Escape closes it, and so does its own button.
+                page.keys(Keys.ESCAPE)
+                self.assertIsNone(help_shown())
+                self.assertEqual(button.get_attribute('aria-expanded'), 'false')
+                button.click()
+                page.driver.find_element(By.ID, 'help-close').click()
+                self.assertIsNone(help_shown())
 
     def test_every_board_pixel_is_the_same_whole_block_of_device_pixels_at_any_ratio(self):
         page.open_game()

@@ -1,9 +1,10 @@
 // The page around ピコタム: the window (menu bar, board, picture buttons),
-// the splash, the error box, the sound output (with sound-output.js) and the
-// loading of the program built with Emscripten (platform/web). The program
-// calls picotamPage's methods (platform/web/page.cpp); the player's input
-// waits in a queue until the program takes it, as window events wait for a
-// desktop program's event loop.
+// the keys, what screen readers say, the splash, the error box, the help on
+// the keys, the sound output (with sound-output.js) and the loading of the
+// program built with Emscripten (platform/web). The program calls
+// picotamPage's methods (platform/web/page.cpp); the player's input waits in
+// a queue until the program takes it, as window events wait for a desktop
+// program's event loop.
 //
 // The page fetches the program (picotam.wasm.gz) and its pictures and sounds
 // (picotam.data.gz, one archive) itself, gzipped whatever the host does, and
@@ -49,6 +50,10 @@ var picotamPage = (function () {
   const failedText = document.getElementById('failed-text');
   const tools = document.getElementById('tools');
   const muteButton = document.getElementById('mute');
+  const helpButton = document.getElementById('help-button');
+  const help = document.getElementById('help');
+  const boardKeys = document.getElementById('board-keys');
+  const spoken = document.getElementById('spoken');
   const note = document.getElementById('note');
 
   // The page's script runs: the message for a page that never got this far
@@ -56,7 +61,7 @@ var picotamPage = (function () {
   document.getElementById('stuck').remove();
 
   // The kinds of event the program takes (page.h).
-  const PRESS = 1, CLICK = 2, COMMAND = 3, PAINT = 4, ERROR_CLOSED = 5;
+  const PRESS = 1, CLICK = 2, COMMAND = 3, PAINT = 4, ERROR_CLOSED = 5, KEY = 6;
   // The menu bar's height at scale 1 (page.css).
   const MENU_BAR = 21;
 
@@ -70,7 +75,7 @@ var picotamPage = (function () {
   // --------------------------------------------------------------- scale
 
   // The column beside the window for the page's own controls (the mute
-  // button), in CSS pixels (page.css).
+  // button, the help on the keys), in CSS pixels (page.css).
   const TOOLS = 32;
 
   // How many CSS pixels a picture pixel takes for a picture of width x height
@@ -288,6 +293,17 @@ var picotamPage = (function () {
     glyph.style.height = glyph.height * blocks + 'px';
     element.hidden = !button.visible;
     element.disabled = !button.enabled;
+    // Parked below the board, a button is out of sight and out of reach:
+    // neither Tab nor a screen reader finds it there.
+    const outOfSight = button.top >= clientHeight;
+    element.tabIndex = outOfSight ? -1 : 0;
+    if (outOfSight) {
+      element.setAttribute('aria-hidden', 'true');
+      if (document.activeElement === element)
+        element.blur();
+    } else {
+      element.removeAttribute('aria-hidden');
+    }
   }
 
   function addButton(left, top, width, height, glyphBytes, glyphWidth, glyphHeight) {
@@ -296,6 +312,7 @@ var picotamPage = (function () {
     element.type = 'button';
     element.className = 'picture-button';
     const glyph = document.createElement('canvas');
+    glyph.setAttribute('aria-hidden', 'true');
     glyph.width = glyphWidth;
     glyph.height = glyphHeight;
     glyph.getContext('2d').putImageData(rgbaImage(glyphBytes, glyphWidth, glyphHeight), 0, 0);
@@ -317,6 +334,8 @@ var picotamPage = (function () {
       if (button.armed && (event.buttons & 1) !== 0)
         element.classList.add('down');
     });
+    // Space and Enter never come this far (the page's keys take them for the
+    // game, see below); a click without a pointer is a screen reader's.
     element.addEventListener('click', (event) => {
       const byKey = event.detail === 0;
       if (enabled && button.visible && button.enabled && (byKey || button.armed))
@@ -340,10 +359,36 @@ var picotamPage = (function () {
     place(button);
   }
 
+  function setButtonName(index, name) {
+    buttons[index].element.setAttribute('aria-label', name);
+  }
+
+  // ------------------------------------------------------ screen readers
+
+  // The board is a picture to a screen reader: the stage's name, and how it
+  // is played as its description.
+  function describeBoard(name, description) {
+    canvas.setAttribute('aria-label', name);
+    boardKeys.textContent = description;
+  }
+
+  // Each notice a line of its own in the live region, so that two in a row
+  // (the score, then the hits) are both spoken; the oldest go.
+  function announce(text) {
+    const line = document.createElement('p');
+    line.textContent = text;
+    spoken.appendChild(line);
+    while (spoken.childElementCount > 8)
+      spoken.firstElementChild.remove();
+  }
+
   // ------------------------------------------------------------- the menu
 
   const items = [];
   let openTitle = null;
+  // What had the focus before the keyboard went into the menu bar: it gets
+  // the focus back when the menu is left.
+  let focusBeforeMenu = null;
 
   function addMenuItem(parent, caption) {
     const index = items.length;
@@ -362,19 +407,36 @@ var picotamPage = (function () {
         up.dropdown.className = 'dropdown';
         up.dropdown.setAttribute('role', 'menu');
         up.element.appendChild(up.dropdown);
-        up.element.setAttribute('aria-haspopup', 'menu');
+        if (up.caption !== '') {
+          up.element.setAttribute('aria-haspopup', 'menu');
+          up.element.setAttribute('aria-expanded', 'false');
+          up.dropdown.setAttribute('aria-label', up.caption);
+        }
         if (up.parent >= 0)
           up.element.classList.add('submenu');
       }
       element.className = separator ? 'menu-separator' : 'menu-entry';
       up.dropdown.appendChild(element);
     }
-    element.setAttribute('role', separator ? 'separator' : 'menuitem');
-    if (!separator) {
+    if (separator) {
+      element.setAttribute('role', 'separator');
+      if (parent < 0)
+        element.setAttribute('aria-orientation', 'vertical');
+    } else if (caption === '') {
+      // An entry without a caption only takes room (the bar's fillers, the
+      // title of the practice menu): screen readers and the keyboard pass
+      // it by.
+      element.setAttribute('role', 'none');
+      element.setAttribute('aria-hidden', 'true');
+    } else {
+      // Named by its caption alone, not by the entries of its drop-down.
+      element.setAttribute('role', 'menuitem');
+      element.setAttribute('aria-label', caption);
       const label = document.createElement('span');
       label.textContent = caption;
       element.appendChild(label);
     }
+    updateTabStop();
   }
 
   function setMenuItemEnabled(index, on) {
@@ -382,6 +444,7 @@ var picotamPage = (function () {
     item.enabled = on;
     item.element.classList.toggle('disabled', !on);
     item.element.setAttribute('aria-disabled', String(!on));
+    updateTabStop();
   }
 
   function chainEnabled(item) {
@@ -397,16 +460,73 @@ var picotamPage = (function () {
     return element && menubar.contains(element) ? items[Number(element.dataset.index)] : null;
   }
 
-  function closeMenus() {
+  // What the keyboard stops at: an entry with a caption that is enabled.
+  // Separators, the bar's fillers and greyed entries are passed by.
+  function reachable(item) {
+    return !item.separator && item.caption !== '' && item.enabled;
+  }
+
+  function titles() {
+    return items.filter((item) => item.parent < 0 && reachable(item));
+  }
+
+  function entriesOf(item) {
+    return items.filter((entry) => entry.parent === item.index && reachable(entry));
+  }
+
+  function titleOf(item) {
+    while (item.parent >= 0)
+      item = items[item.parent];
+    return item;
+  }
+
+  // Tab stops once in the menu bar, at its first title the keyboard can
+  // reach; the rest is reached by the arrows.
+  function updateTabStop() {
+    const first = titles()[0];
+    for (const item of items) {
+      if (!item.separator && item.caption !== '')
+        item.element.tabIndex = item === first ? 0 : -1;
+    }
+  }
+
+  function setOpen(item, on) {
+    item.element.classList.toggle('open', on);
+    if (item.element.hasAttribute('aria-expanded'))
+      item.element.setAttribute('aria-expanded', String(on));
+  }
+
+  // Every drop-down shuts; the focus stays where it is.
+  function closeDropdowns() {
     for (const element of menubar.querySelectorAll('.open'))
-      element.classList.remove('open');
+      setOpen(items[Number(element.dataset.index)], false);
     openTitle = null;
   }
 
+  // The menu is left: every drop-down shuts, and the focus, if it is in the
+  // menu bar, goes back to where it was before (or nowhere in particular).
+  function closeMenus() {
+    const back = focusBeforeMenu;
+    focusBeforeMenu = null;
+    closeDropdowns();
+    if (!menubar.contains(document.activeElement))
+      return;
+    if (back && back.isConnected)
+      back.focus();
+    if (menubar.contains(document.activeElement))
+      document.activeElement.blur();
+  }
+
   function openMenu(title) {
-    closeMenus();
-    title.element.classList.add('open');
+    closeDropdowns();
+    setOpen(title, true);
     openTitle = title;
+  }
+
+  // Whether the menu has the player: a drop-down is open, or the focus is
+  // in the menu bar.
+  function menuBusy() {
+    return openTitle !== null || menubar.contains(document.activeElement);
   }
 
   menubar.addEventListener('pointerdown', (event) => {
@@ -421,6 +541,8 @@ var picotamPage = (function () {
     else
       closeMenus();
   });
+  // A click on the menu never takes the focus from where the keys go.
+  menubar.addEventListener('mousedown', (event) => event.preventDefault());
 
   menubar.addEventListener('pointerover', (event) => {
     const item = itemOf(event.target);
@@ -432,21 +554,28 @@ var picotamPage = (function () {
       return;
     }
     // Within a drop-down: the entry under the pointer opens its own.
-    for (const sibling of item.element.parentElement.children)
-      sibling.classList.remove('open');
+    for (const sibling of items.filter((other) => other.parent === item.parent))
+      setOpen(sibling, false);
     if (item.dropdown && item.enabled)
-      item.element.classList.add('open');
+      setOpen(item, true);
   });
 
-  menubar.addEventListener('click', (event) => {
-    const item = itemOf(event.target);
-    if (!enabled || !item || item.separator || item.dropdown)
+  // A choice, by a click or by Enter, with the same checks: a greyed entry
+  // does nothing, and its drop-down stays open.
+  function choose(item) {
+    if (!enabled || item.separator || item.dropdown)
       return;
     if (item.parent >= 0 && !chainEnabled(item))
-      return;  // a greyed entry does nothing; its drop-down stays open
+      return;
     closeMenus();
     if (item.enabled)
       post(COMMAND, item.index);
+  }
+
+  menubar.addEventListener('click', (event) => {
+    const item = itemOf(event.target);
+    if (item)
+      choose(item);
   });
 
   // A press outside an open drop-down closes it, and goes no further.
@@ -457,10 +586,104 @@ var picotamPage = (function () {
       event.preventDefault();
     }
   }, true);
-  addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && openTitle)
+
+  // Opens the drop-down of item (a title, or an entry with one of its own)
+  // with the focus on its first entry the keyboard reaches (last: its last).
+  function openByKey(item, last) {
+    if (item.parent < 0) {
+      openMenu(item);
+    } else {
+      for (const sibling of items.filter((other) => other.parent === item.parent))
+        setOpen(sibling, false);
+      setOpen(item, true);
+    }
+    const entries = entriesOf(item);
+    (entries.length > 0 ? entries[last ? entries.length - 1 : 0] : item).element.focus();
+  }
+
+  // The menu by the keyboard, as on the desktop: F10 goes into the menu bar
+  // (and out again), Left and Right go from title to title, Down, Enter or
+  // Space open a title's drop-down, Up and Down go through it, Enter
+  // chooses, Escape leaves. Whether the key was the menu's.
+  function menuKey(event) {
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (event.key === 'F10' && plain && !event.shiftKey) {
+      event.preventDefault();
+      if (menuBusy()) {
+        closeMenus();
+      } else if (enabled && titles().length > 0) {
+        closeHelp();
+        const from = document.activeElement;
+        titles()[0].element.focus();
+        focusBeforeMenu = from;
+      }
+      return true;
+    }
+    const current = itemOf(document.activeElement) || openTitle;
+    if (!current || !plain)
+      return false;
+    if (event.key === 'Tab') {
+      // Tab goes on from the menu bar as from anything else.
+      closeDropdowns();
+      focusBeforeMenu = null;
+      return false;
+    }
+    const by = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -1, ArrowDown: 1 }[event.key];
+    const step = (list, from) => list[(list.indexOf(from) + by + list.length) % list.length];
+    // Into a drop-down the pointer opened: the focus comes back here.
+    if (!menubar.contains(document.activeElement) && (by || event.key === 'Enter' || event.key === ' '))
+      focusBeforeMenu = document.activeElement;
+    switch (event.key) {
+    case 'Escape':
       closeMenus();
-  });
+      break;
+    case 'ArrowLeft':
+    case 'ArrowRight': {
+      if (current.parent >= 0 && by > 0 && current.dropdown && current.enabled) {
+        openByKey(current, false);
+        break;
+      }
+      if (current.parent >= 0 && by < 0 && items[current.parent].parent >= 0) {
+        const up = items[current.parent];
+        setOpen(up, false);
+        up.element.focus();
+        break;
+      }
+      const next = step(titles(), titleOf(current));
+      if (!next)
+        break;
+      if (openTitle && next.dropdown) {
+        openByKey(next, false);
+      } else {
+        closeDropdowns();
+        next.element.focus();
+      }
+      break;
+    }
+    case 'ArrowDown':
+    case 'ArrowUp':
+      if (current.parent < 0) {
+        if (current.dropdown)
+          openByKey(current, by < 0);
+      } else {
+        const next = step(entriesOf(items[current.parent]), current);
+        if (next)
+          next.element.focus();
+      }
+      break;
+    case 'Enter':
+    case ' ':
+      if (current.dropdown)
+        openByKey(current, false);
+      else
+        choose(current);
+      break;
+    default:
+      return false;
+    }
+    event.preventDefault();
+    return true;
+  }
 
   // ------------------------------------------------------------ the splash
 
@@ -511,11 +734,123 @@ var picotamPage = (function () {
 
   function openError(caption, text) {
     closeMenus();
+    closeHelp();
     errorCaption.textContent = caption;
     errorText.textContent = text;
     errorShown = true;
     errorBox.showModal();
   }
+
+  // ------------------------------------------------------ help on the keys
+
+  // The "?" beside the board opens a short list of the keys over the page;
+  // Escape, its own button or a press anywhere else closes it.
+  let focusBeforeHelp = null;
+
+  function helpOpen() {
+    return !help.hidden;
+  }
+
+  function openHelp() {
+    closeMenus();
+    focusBeforeHelp = document.activeElement;
+    help.hidden = false;
+    helpButton.setAttribute('aria-expanded', 'true');
+    help.focus();
+  }
+
+  function closeHelp() {
+    if (help.hidden)
+      return;
+    const back = focusBeforeHelp;
+    focusBeforeHelp = null;
+    const hadFocus = help.contains(document.activeElement);
+    help.hidden = true;
+    helpButton.setAttribute('aria-expanded', 'false');
+    if (hadFocus && back && back.isConnected)
+      back.focus();
+    if (help.contains(document.activeElement))
+      document.activeElement.blur();
+  }
+
+  helpButton.addEventListener('click', () => (helpOpen() ? closeHelp() : openHelp()));
+  document.getElementById('help-close').addEventListener('click', closeHelp);
+  addEventListener('pointerdown', (event) => {
+    if (helpOpen() && !help.contains(event.target) && !helpButton.contains(event.target)) {
+      closeHelp();
+      event.stopPropagation();
+      event.preventDefault();
+    }
+  }, true);
+
+  // A click on the page's own buttons leaves the focus where it was, so that
+  // Space and Enter go on to the game, not to the button clicked last.
+  for (const own of [muteButton, helpButton])
+    own.addEventListener('mousedown', (event) => event.preventDefault());
+
+  function helpKey(event) {
+    if (event.key === 'Escape' && helpOpen()) {
+      event.preventDefault();
+      closeHelp();
+      return true;
+    }
+    if (event.key === '?' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      event.preventDefault();
+      if (event.repeat)
+        return true;
+      if (helpOpen())
+        closeHelp();
+      else
+        openHelp();
+      return true;
+    }
+    return false;
+  }
+
+  // ------------------------------------------------------------- the keys
+
+  // The key the game takes (platform::Key, page.h): Space 0, Enter 1, the
+  // digits 1 to 9 as 2 to 10; -1 for any other. A digit counts by what it
+  // types or by where it is (with Shift, on another layout, on the number
+  // pad).
+  function gameKey(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing)
+      return -1;
+    if (event.key === ' ' || event.code === 'Space')
+      return 0;
+    if (event.key === 'Enter' || event.code === 'Enter' || event.code === 'NumpadEnter')
+      return 1;
+    const digit = /^[1-9]$/.test(event.key) ? event.key
+        : /^(Digit|Numpad)[1-9]$/.test(event.code) ? event.code.slice(-1) : '';
+    return digit ? 1 + Number(digit) : -1;
+  }
+
+  // Whether the page is the game's: the window shows, with no error box
+  // over it and no message of the end in its place.
+  function playing() {
+    return !stopped && !errorShown && windowBox.classList.contains('shown');
+  }
+
+  // Keys from anywhere on the page, before anything in it sees them: the
+  // menu's and the help's first, then the game's. A key the game takes is
+  // the game's alone (Space does not scroll, nor press the picture button
+  // that has the focus: one key, one press), and reaches it only while the
+  // window takes input and neither the menu nor the help has the keyboard.
+  // A key held down counts once.
+  addEventListener('keydown', (event) => {
+    if (!playing() || menuKey(event) || helpKey(event))
+      return;
+    const which = gameKey(event);
+    if (which < 0)
+      return;
+    // The page's own buttons (mute, help) keep Space and Enter.
+    const own = event.target instanceof Element && (tools.contains(event.target) || help.contains(event.target));
+    if (which <= 1 && own)
+      return;
+    event.preventDefault();
+    if (!event.repeat && enabled && !menuBusy() && !helpOpen())
+      post(KEY, which);
+  }, true);
 
   // ------------------------------------------------------------- the sound
 
@@ -693,6 +1028,7 @@ var picotamPage = (function () {
   function leave(note) {
     stopped = true;
     closeMenus();
+    closeHelp();
     windowBox.classList.remove('shown');
     windowBox.hidden = true;
     tools.hidden = true;
@@ -1062,6 +1398,9 @@ var picotamPage = (function () {
     hideWindow: () => windowBox.classList.remove('shown'),
     addButton,
     setButton,
+    setButtonName,
+    describeBoard,
+    announce,
     addMenuItem,
     setMenuItemEnabled,
     showSplash,
