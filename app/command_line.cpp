@@ -77,9 +77,10 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ost
         } else if (arg == "--version") {
             version = true;
         } else {
+            // One line with the reason and one with where to look, as command-line
+            // programs answer: the usage itself would bury the reason.
             err << "picotam: " << (arg.starts_with('-') ? "unknown option" : "unexpected argument") << " '" << arg
-                << "'\n\n"
-                << kUsage;
+                << "'\nTry 'picotam --help'.\n";
             err.flush();
             return 2;
         }

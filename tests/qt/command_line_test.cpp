@@ -1,5 +1,6 @@
 // The command line of the real program: --help and --version answer and end,
-// anything else is refused with the usage. None of them may open a window:
+// anything else is refused with the reason and a pointer to --help, nothing
+// more. None of them may open a window:
 // the program runs with no display at all (DISPLAY and WAYLAND_DISPLAY unset,
 // the xcb platform asked for), where opening one would abort it.
 #include <gtest/gtest.h>
@@ -47,9 +48,15 @@ Answer runWith(const std::string& args)
 struct Case {
     const char* args;
     int status;
-    const char* out;  // what standard output holds ("" for nothing; "usage" for the usage)
-    const char* err;  // the same for standard error; an error line comes first
+    std::string out;  // what standard output holds ("" for nothing; "usage" for the usage)
+    std::string err;  // the same for standard error
 };
+
+// A failing case is named by its command line.
+void PrintTo(const Case& c, std::ostream* os) { *os << "picotam " << c.args; }
+
+// What a refused command line writes on standard error, all of it.
+std::string refused(const std::string& reason) { return "picotam: " + reason + "\nTry 'picotam --help'.\n"; }
 
 class CommandLine : public ::testing::TestWithParam<Case> { };
 
@@ -59,13 +66,10 @@ TEST_P(CommandLine, AnswersWithoutOpeningAWindow)
     const Answer a = runWith(c.args);
     EXPECT_EQ(a.status, c.status) << "stderr: " << a.err;
     const auto check = [](const std::string& stream, const std::string& expected, const char* name) {
-        if (expected == "usage") {
+        if (expected == "usage")
             EXPECT_EQ(stream.rfind("Usage: picotam [--help | --version]\n", 0), 0u) << name << ": " << stream;
-        } else if (expected.rfind("picotam: ", 0) == 0) {
-            EXPECT_EQ(stream.rfind(expected + "\n\nUsage: picotam", 0), 0u) << name << ": " << stream;
-        } else {
+        else
             EXPECT_EQ(stream, expected) << name;
-        }
     };
     check(a.out, c.out, "stdout");
     check(a.err, c.err, "stderr");
@@ -74,10 +78,10 @@ TEST_P(CommandLine, AnswersWithoutOpeningAWindow)
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
                          ::testing::Values(Case{"--help", 0, "usage", ""}, Case{"-h", 0, "usage", ""},
                                            Case{"--version", 0, "ピコタム 1.2\n", ""},
-                                           Case{"--bogus", 2, "", "picotam: unknown option '--bogus'"},
-                                           Case{"-platform offscreen", 2, "", "picotam: unknown option '-platform'"},
-                                           Case{"borg0.bmp", 2, "", "picotam: unexpected argument 'borg0.bmp'"},
-                                           Case{"--help --bogus", 2, "", "picotam: unknown option '--bogus'"}));
+                                           Case{"--bogus", 2, "", refused("unknown option '--bogus'")},
+                                           Case{"-platform offscreen", 2, "", refused("unknown option '-platform'")},
+                                           Case{"borg0.bmp", 2, "", refused("unexpected argument 'borg0.bmp'")},
+                                           Case{"--help --bogus", 2, "", refused("unknown option '--bogus'")}));
 
 // The usage names every variable of the environment that the program itself
 // reads, and the display and scale settings a player may want.
