@@ -1,5 +1,7 @@
 #include "platform/qt/qt_form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +41,16 @@ constexpr int kFillerWidth = 8;
 class MenuBarStyle : public QProxyStyle {
 public:
     MenuBarStyle() : QProxyStyle(QApplication::style()->name()) { }
+
+    // The arrow keys and the pointer pass disabled entries by (the greyed
+    // practice menu, the fillers), whatever the style does elsewhere.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override
@@ -159,6 +172,78 @@ bool isPlayerInput(QEvent::Type type)
     case QEvent::TabletRelease: return true;
     default: return false;
     }
+}
+
+// The key the game takes for a key event, if any: Space, Enter (Return or the
+// keypad's), 1 to 9 (top row or keypad), none of them with a modifier.
+std::optional<Key> gameKey(const QKeyEvent& event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return std::nullopt;
+    const int key = event.key();
+    if (key == Qt::Key_Space)
+        return Key::Space;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return Key::Enter;
+    if (key >= Qt::Key_1 && key <= Qt::Key_9)
+        return Key(int(Key::Digit1) + (key - Qt::Key_1));
+    return std::nullopt;
+}
+
+// The keys a push button would press itself with (Select is Space on some
+// keypads), with or without modifiers: the picture buttons never take them.
+bool pressesAButton(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+}
+
+// The line screen readers hear announcements from: always there, empty
+// (nothing drawn, no room taken, no focus, no press), named by the latest
+// announcement. A status bar to assistive technology.
+class AnnouncementLine : public QWidget {
+public:
+    explicit AnnouncementLine(QWidget* parent) : QWidget(parent)
+    {
+        setGeometry(0, 0, 0, 0);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    const QString& latest() const { return latest_; }
+
+    // Every announcement is one change of the name, the same words again
+    // too, so a screen reader hears each one once.
+    void say(const QString& text)
+    {
+        latest_ = text;
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+
+private:
+    QString latest_;
+};
+
+class AnnouncementLineAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncementLineAccessible(AnnouncementLine* line) : QAccessibleWidget(line, QAccessible::StatusBar) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const AnnouncementLine*>(widget())->latest();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* announcementLineAccessible(const QString&, QObject* object)
+{
+    if (auto* line = dynamic_cast<AnnouncementLine*>(object))
+        return new AnnouncementLineAccessible(line);
+    return nullptr;
 }
 
 class MainWindow : public QMainWindow {
@@ -287,8 +372,8 @@ void QtButton::setTop(int top)
 
 void QtButton::clicked()
 {
-    // Below the board the button is out of sight: not even the keyboard
-    // reaches it there.
+    // Below the board the button is out of sight: not even a screen reader's
+    // press reaches it there. (Keys never press it: they go to the game.)
     const bool inSight = top_ < form_.board()->height();
     if (form_.acceptsInput() && enabled_ && visible_ && inSight && onClick)
         onClick();
@@ -300,12 +385,22 @@ QtMenuItem::QtMenuItem(QtForm& form, QtMenuItem* parent, std::string caption, QA
     : form_(form), parent_(parent), caption_(std::move(caption)), action_(action)
 {
     QObject::connect(action_, &QAction::triggered, action_, [this] { triggered(); });
+    showEnabled();
 }
 
 void QtMenuItem::setEnabled(bool on)
 {
     enabled_ = on;
-    action_->setEnabled(on);
+    showEnabled();
+}
+
+void QtMenuItem::showEnabled()
+{
+    // An entry of the bar without caption and drop-down (the fillers) is only
+    // room: nothing to choose, so the pointer does not light it and the
+    // arrow keys pass it by.
+    const bool room = parent_ == nullptr && caption_.empty() && menu_ == nullptr && !action_->isSeparator();
+    action_->setEnabled(enabled_ && !room);
 }
 
 QMenu* QtMenuItem::dropDown()
@@ -318,6 +413,7 @@ QMenu* QtMenuItem::dropDown()
         // is line, item, line): Qt would hide those.
         menu_->setSeparatorsCollapsible(false);
         action_->setMenu(menu_);
+        showEnabled();
     }
     return menu_;
 }
@@ -365,14 +461,22 @@ void QtTimer::tick()
 // ------------------------------------------------------------------- form
 
 // Drops the player's input to the window while it is disabled, before any
-// widget sees it: nothing looks pressed and nothing greys.
+// widget sees it: nothing looks pressed and nothing greys. While enabled, it
+// hands the game its keys from whatever widget has the focus.
 class QtForm::InputGate : public QObject {
 public:
     explicit InputGate(QtForm& form) : form_(form) { }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        return !form_.enabled_ && isPlayerInput(event->type()) && form_.owns(watched);
+        if (!isPlayerInput(event->type()) || !form_.owns(watched))
+            return false;
+        if (!form_.enabled_)
+            return true;
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (!key || form_.menusHaveKeyboard())
+            return false;
+        return form_.takeKey(*static_cast<QKeyEvent*>(event));
     }
 
 private:
@@ -384,6 +488,8 @@ QtForm::QtForm() : window_(std::make_unique<MainWindow>(*this)), gate_(std::make
     window_->setWindowFlags(flagsFor(icons_));
     board_ = new Board(*this, window_.get());
     window_->setCentralWidget(board_);
+    QAccessible::installFactory(&announcementLineAccessible);  // installed again, it still answers once
+    announcements_ = new AnnouncementLine(window_.get());
     QMenuBar* bar = window_->menuBar();
     bar->setNativeMenuBar(false);
     auto* barStyle = new MenuBarStyle;
@@ -579,6 +685,58 @@ void QtForm::describeBoard(const std::string& name, const std::string& descripti
     board_->setAccessibleDescription(QString::fromStdString(description));
 }
 
-void QtForm::announce(const std::string&) { }
+void QtForm::announce(const std::string& text)
+{
+    static_cast<AnnouncementLine*>(announcements_)->say(QString::fromStdString(text));
+}
+
+bool QtForm::takeKey(const QKeyEvent& event)
+{
+    // Each key goes to the game once: on its press, not its repeats. Its
+    // release goes nowhere either, so no button presses itself on Space.
+    const bool press = event.type() == QEvent::KeyPress && !event.isAutoRepeat();
+    if (event.key() == Qt::Key_F10 && event.modifiers() == Qt::NoModifier) {
+        if (press && acceptsInput())
+            openMenuBar();
+        return true;
+    }
+    const std::optional<Key> key = gameKey(event);
+    if (key && press && acceptsInput() && onKey)
+        onKey(*key);
+    return key.has_value() || pressesAButton(event.key());
+}
+
+bool QtForm::menusHaveKeyboard() const
+{
+    // A drop-down is open, or the bar is navigated by keyboard (Alt, or
+    // Escape from a drop-down): the menus' own keys rule (arrows, Enter,
+    // Escape, Space). A key they pass over goes on to the window, and is
+    // still not the game's.
+    QWidget* popup = QApplication::activePopupWidget();
+    return (popup != nullptr && owns(popup)) || window_->menuBar()->hasFocus();
+}
+
+void QtForm::openMenuBar()
+{
+    // Qt opens the menu bar on Alt alone. F10 opens the first entry that
+    // can be chosen, its first item lit; from there Qt's keys rule: the
+    // arrows move (past disabled entries and fillers), Enter chooses, Escape
+    // goes back to the bar and then leaves it.
+    QMenuBar* bar = window_->menuBar();
+    for (QAction* entry : bar->actions()) {
+        if (!entry->isEnabled() || !entry->isVisible() || entry->isSeparator() || entry->text().isEmpty())
+            continue;
+        bar->setActiveAction(entry);
+        if (QMenu* menu = entry->menu()) {
+            for (QAction* item : menu->actions()) {
+                if (item->isEnabled() && item->isVisible() && !item->isSeparator()) {
+                    menu->setActiveAction(item);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+}
 
 }  // namespace platform::qt

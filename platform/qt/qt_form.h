@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -68,6 +69,7 @@ public:
 
 private:
     void triggered();
+    void showEnabled();
 
     QtForm& form_;
     QtMenuItem* parent_;
@@ -148,8 +150,18 @@ public:
 private:
     class InputGate;
 
+    // A key for the window (not for its menus); true if no widget may see it.
+    bool takeKey(const QKeyEvent& event);
+    // Whether the menu bar or one of its drop-downs has the keyboard.
+    bool menusHaveKeyboard() const;
+    // F10: the first entry of the menu bar that can be chosen, opened.
+    void openMenuBar();
+
     std::unique_ptr<QMainWindow> window_;
     QWidget* board_ = nullptr;
+    // What screen readers hear the announcements from: a line of the window
+    // that takes no room, its accessible name the latest announcement.
+    QWidget* announcements_ = nullptr;
     std::unique_ptr<InputGate> gate_;
     QImage image_;
     BorderIcons icons_ = biSystemMenu | biMinimize;
