@@ -944,6 +944,15 @@ def emulate(width, height, ratio):
         'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': False})
 
 
+def open_small(width, height):
+    """The game opened, then its window made width x height CSS pixels (at one
+    screen pixel to the CSS pixel) and drawn once at that size."""
+    page.open_game()
+    emulate(width, height, 1)
+    wait_until('the viewport', lambda: boxes()[4] == [width, height])
+    page.next_frame()
+
+
 def boxes():
     """The window, the canvas, the start button and the mute button, in CSS pixels
     (left, top, right, bottom), and the viewport's size."""
@@ -966,10 +975,7 @@ class AnyWindow(unittest.TestCase):
     def test_a_small_window_shows_the_whole_game_and_the_mute_button_beside_it(self):
         for width, height in ((700, 257), (320, 200)):
             with self.subTest(window=f'{width} x {height}'):
-                page.open_game()
-                emulate(width, height, 1)
-                wait_until('the viewport', lambda: boxes()[4] == [width, height])
-                page.next_frame()
+                open_small(width, height)
                 window, canvas, start, mute, _ = boxes()
                 for name, box in (('window', window), ('start', start), ('mute', mute)):
                     self.assertTrue(inside(box, width, height), f'{name} {box} is not all in view')
@@ -991,10 +997,7 @@ class AnyWindow(unittest.TestCase):
 
         for width, height in ((700, 257), (320, 200)):
             with self.subTest(window=f'{width} x {height}'):
-                page.open_game()
-                emulate(width, height, 1)
-                wait_until('the viewport', lambda: boxes()[4] == [width, height])
-                page.next_frame()
+                open_small(width, height)
                 window = boxes()[0]
                 button = page.driver.find_element(By.ID, 'help-button')
                 place = page.js('const r = arguments[0].getBoundingClientRect();'
