@@ -200,13 +200,8 @@ protected:
         app.reset();
     }
 
-    QPushButton* widgetOf(platform::Button* b)
-    {
-        for (const auto& qb : app->qtForm().buttons())
-            if (qb.get() == b)
-                return qb->widget();
-        return nullptr;
-    }
+    // The backend's own button behind the game's.
+    static QPushButton* widgetOf(platform::Button* b) { return static_cast<platform::qt::QtButton*>(b)->widget(); }
     bool hitButtonInPlay() const
     {
         return form->BitBtn2->top() == picotam::kButtonInPlayTop && form->BitBtn2->visible() &&

@@ -38,13 +38,8 @@ protected:
         app.reset();
     }
 
-    QPushButton* button(platform::Button* b)
-    {
-        for (const auto& qb : app->qtForm().buttons())
-            if (qb.get() == b)
-                return qb->widget();
-        return nullptr;
-    }
+    // The backend's own button behind the game's.
+    static QPushButton* button(platform::Button* b) { return static_cast<platform::qt::QtButton*>(b)->widget(); }
     struct Step {
         std::function<bool()> ready;
         std::function<void()> act;

@@ -496,6 +496,12 @@ var picotamPage = (function () {
       item.element.setAttribute('aria-expanded', String(on));
   }
 
+  // The drop-downs of item's neighbours in its drop-down shut (its own too).
+  function closeSiblings(item) {
+    for (const sibling of items.filter((other) => other.parent === item.parent))
+      setOpen(sibling, false);
+  }
+
   // Every drop-down shuts; the focus stays where it is.
   function closeDropdowns() {
     for (const element of menubar.querySelectorAll('.open'))
@@ -554,8 +560,7 @@ var picotamPage = (function () {
       return;
     }
     // Within a drop-down: the entry under the pointer opens its own.
-    for (const sibling of items.filter((other) => other.parent === item.parent))
-      setOpen(sibling, false);
+    closeSiblings(item);
     if (item.dropdown && item.enabled)
       setOpen(item, true);
   });
@@ -593,8 +598,7 @@ var picotamPage = (function () {
     if (item.parent < 0) {
       openMenu(item);
     } else {
-      for (const sibling of items.filter((other) => other.parent === item.parent))
-        setOpen(sibling, false);
+      closeSiblings(item);
       setOpen(item, true);
     }
     const entries = entriesOf(item);
