@@ -20,7 +20,7 @@ using bench::cpuSeconds;
 using bench::wallSeconds;
 using picotam::TForm1;
 
-constexpr double kIdleTarget = 0.01;
+constexpr double kIdleTarget = 0.0005;
 constexpr double kMeterTarget = 0.03;
 
 // Processor seconds per wall second while fn runs.
@@ -106,9 +106,17 @@ int main(int argc, char** argv)
     const double busy = cpuShare([&] { busyPump(app, 2000); });
     bench::note(waiting, "busy pump, 2 s (the naive wait)", bench::percent(busy) + " of a core");
 
+    // Just after start-up the sound device is open, its audio thread feeding
+    // silence; on a quiet stage it closes after a few seconds.
+    const double openShare = cpuShare([&] { form.delay(2000); });
+    bench::note(waiting, "delay(2000), sound device still open", bench::percent(openShare, 2) + " of a core");
+    const double quietFrom = wallSeconds();
+    while (app.sdlSound().deviceOpen() && wallSeconds() - quietFrom < 15)
+        form.delay(100);
     const double delayShare = cpuShare([&] { form.delay(2000); });
-    bench::row(waiting, "delay(2000)", bench::percent(delayShare, 2) + " of a core",
-               "busy pump " + bench::percent(busy), "<= 1%", delayShare <= kIdleTarget);
+    bench::row(waiting, "delay(2000), sound device closed for silence", bench::percent(delayShare, 3) + " of a core",
+               "busy pump " + bench::percent(busy), "<= 0.05%",
+               delayShare <= kIdleTarget && !app.sdlSound().deviceOpen());
 
     const double modeShare = cpuShare([&] {
         const std::int32_t before = form.mode;
@@ -116,8 +124,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(2000, Qt::PreciseTimer, [&] { form.mode = before; });
         form.waitWhileMode(99);
     });
-    bench::row(waiting, "waitWhileMode, set after 2 s", bench::percent(modeShare, 2) + " of a core",
-               "busy pump " + bench::percent(busy), "<= 1%", modeShare <= kIdleTarget);
+    bench::row(waiting, "waitWhileMode, set after 2 s", bench::percent(modeShare, 3) + " of a core",
+               "busy pump " + bench::percent(busy), "<= 0.05%", modeShare <= kIdleTarget);
 
     // A turn: the spin (Timer1, Timer2), then the meter (Timer3) runs.
     form.BitBtn1Click();

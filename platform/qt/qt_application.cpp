@@ -318,7 +318,7 @@ QtApplication::QtApplication(int& argc, char** argv)
     // The voice stops before the game lets go of its sounds.
     form_->closing = [this] { sound_.shutdown(); };
     // The device opens while the game loads its files, so that the first
-    // sound, at the first start, is heard.
+    // sound, at the first start, starts at once.
     sound_.open();
     form_->closed = [this] { ended(); };
     wakeUp_.setSingleShot(true);

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -11,9 +12,9 @@ namespace platform::qt {
 
 namespace {
 
-// How long the player, as it goes, lets the threads that open and close the
-// device finish: a worker still opening it, the close of an open one. What a
-// stalled sound server holds longer is left behind.
+// How long the player, as it goes, lets its thread finish: opening the device,
+// or closing an open one. What a stalled sound server holds longer is left
+// behind.
 constexpr std::chrono::milliseconds kThreadGrace{800};
 
 // Small enough that a sound starts at once after its request.
@@ -87,46 +88,88 @@ SDL_AudioSpec sdlAudio(const wave::Format& format)
     return audio;
 }
 
-// The device and what its worker and the game share. The worker holds it
-// too, so it outlives a player that gave up waiting.
-struct SdlSoundPlayer::Device {
-    enum class State { Opening, Open, Failed, Abandoned };
+namespace {
 
-    std::mutex mutex;  // guards state, workerDone and closed; id and voice are set before Open
-    std::condition_variable settled;
+using Clock = std::chrono::steady_clock;
+
+// A moment on the steady clock as one number, for what the audio callback
+// shares without a lock.
+std::int64_t ticks(Clock::time_point at = Clock::now())
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+// A sound played once that waited longer than this for the device is out of
+// step with the board: it is dropped.
+constexpr std::chrono::milliseconds kStaleRequest{1000};
+
+}  // namespace
+
+// The device and what the player's thread, the audio callback and the game
+// share. The thread holds it too, so it outlives a player that gave up
+// waiting.
+struct SdlSoundPlayer::Device {
+    // Opening -> Open -> Closing -> Closed -> Opening ...; Failed for good
+    // when the first opening fails.
+    enum class State { Opening, Open, Closing, Closed, Failed };
+    struct Request {
+        const std::uint8_t* image;
+        std::size_t size;
+        bool loop;
+        Clock::time_point at;
+    };
+
+    explicit Device(std::chrono::milliseconds idle) : idleAfter(idle) { }
+    const std::chrono::milliseconds idleAfter;
+
+    // Guards what follows up to the atomics. The game reaches the voice and
+    // the SDL device only while the state is Open, holding this lock: the
+    // thread leaves Open under it before it closes the device. The audio
+    // callback never takes it (the game takes the device lock inside it).
+    std::mutex mutex;
+    std::condition_variable changed;  // state, ending, pending or threadDone changed
     State state = State::Opening;
-    bool workerDone = false;
-    bool closed = false;  // the close of an open device has finished
+    bool everOpened = false;
+    bool ending = false;  // shut down: close what is open, then end
+    bool threadDone = false;
+    std::optional<Request> pending;  // asked for while the device was not open
     SDL_AudioDeviceID id = 0;
+    Uint8 silence = 0;
     int periodFrames = 0;  // frames the device pulls at a time
     std::unique_ptr<wave::Voice> voice;
+
+    // What the audio callback writes (ticks; 0 and -1 for none).
+    std::atomic<std::int64_t> lastSounding{0};
+    std::atomic<std::int64_t> requestedAt{0};  // the last request, until it is heard
+    std::atomic<std::int64_t> startDelay{-1};  // nanoseconds from the request to its sound
+
+    // Marks a new request, before its sound can reach the callback.
+    void request()
+    {
+        startDelay.store(-1);
+        requestedAt.store(ticks());
+    }
 };
 
-SdlSoundPlayer::SdlSoundPlayer() = default;
+SdlSoundPlayer::SdlSoundPlayer(std::chrono::milliseconds idleAfter) : idleAfter_(idleAfter) { }
 
 SdlSoundPlayer::~SdlSoundPlayer()
 {
     shutdown();
-    // The game has ended by now. A worker still opening the device (or
-    // closing what it opened too late) and the close of an open one get a
-    // moment, together, to finish, so that what SDL allocated for them is
-    // let go. One that a stalled sound server holds is left behind: the
-    // program ends without waiting on the server.
-    const auto until = std::chrono::steady_clock::now() + kThreadGrace;
-    auto finish = [until](SDL_Thread*& thread, const std::shared_ptr<Device>& device, bool Device::*done) {
-        if (thread == nullptr)
-            return;
-        std::unique_lock lock(device->mutex);
-        const bool finished = device->settled.wait_until(lock, until, [&] { return (*device).*done; });
-        lock.unlock();
-        if (finished)
-            SDL_WaitThread(thread, nullptr);
-        else
-            SDL_DetachThread(thread);
-        thread = nullptr;
-    };
-    finish(closer_, worker_, &Device::closed);
-    finish(opener_, worker_, &Device::workerDone);
+    // The game has ended by now. The player's thread gets a moment to close
+    // the device and let go of what SDL allocated for it. One that a stalled
+    // sound server holds is left behind: the program ends without waiting
+    // on the server.
+    if (worker_ == nullptr)
+        return;
+    std::unique_lock lock(device_->mutex);
+    const bool finished = device_->changed.wait_for(lock, kThreadGrace, [&] { return device_->threadDone; });
+    lock.unlock();
+    if (finished)
+        SDL_WaitThread(worker_, nullptr);
+    else
+        SDL_DetachThread(worker_);
+    worker_ = nullptr;
 }
 
 void SdlSoundPlayer::open()
@@ -137,50 +180,111 @@ void SdlSoundPlayer::open()
     // any thread of SDL's or ours runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program handles its own end requests
     nameTheSoundForMixers();
-    device_ = std::make_shared<Device>();
-    worker_ = device_;
+    device_ = std::make_shared<Device>(idleAfter_);
     // An SDL thread, not a std::thread: SDL lets go of its per-thread data
     // (the error message buffer) only for threads of its own.
     auto* share = new std::shared_ptr<Device>(device_);
-    opener_ = SDL_CreateThread(&SdlSoundPlayer::opener, "picotam-audio-open", share);
-    if (opener_ == nullptr) {
+    worker_ = SDL_CreateThread(&SdlSoundPlayer::worker, "picotam-audio", share);
+    if (worker_ == nullptr) {
         delete share;
         const std::lock_guard lock(device_->mutex);
         device_->state = Device::State::Failed;
-        device_->workerDone = true;
+        device_->threadDone = true;
     }
 }
 
-int SDLCALL SdlSoundPlayer::opener(void* share)
+int SDLCALL SdlSoundPlayer::worker(void* share)
 {
     const std::unique_ptr<std::shared_ptr<Device>> device(static_cast<std::shared_ptr<Device>*>(share));
-    openOn(*device);
+    run(**device);
     const std::lock_guard lock((*device)->mutex);
-    (*device)->workerDone = true;
-    (*device)->settled.notify_all();
+    (*device)->threadDone = true;
+    (*device)->changed.notify_all();
     return 0;
 }
 
-void SdlSoundPlayer::openOn(const std::shared_ptr<Device>& device)
+void SdlSoundPlayer::run(Device& d)
 {
     using State = Device::State;
-    auto settle = [&](State state) {
-        const std::lock_guard lock(device->mutex);
-        const bool abandoned = device->state == State::Abandoned;
-        if (!abandoned)
-            device->state = state;
-        device->settled.notify_all();
-        return !abandoned;
+    std::unique_lock lock(d.mutex);
+    auto become = [&](State state) {
+        d.state = state;
+        d.changed.notify_all();
     };
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    lock.unlock();
+    const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!audio)
         SDL_ClearError();
-        settle(State::Failed);
+    lock.lock();
+    if (!audio) {
+        become(State::Failed);
         return;
     }
+    while (!d.ending) {
+        lock.unlock();
+        const bool opened = openDevice(d);  // paused, its voice in place
+        lock.lock();
+        if (opened && d.ending) {
+            lock.unlock();
+            closeDevice(d, false);
+            lock.lock();
+            break;
+        }
+        if (!opened && !d.everOpened) {
+            d.pending.reset();
+            become(State::Failed);
+            break;
+        }
+        if (opened) {
+            d.everOpened = true;
+            startPending(d);
+            d.lastSounding.store(ticks());
+            become(State::Open);
+            SDL_PauseAudioDevice(d.id, 0);
+            // Open until the end, or until nothing has sounded for idleAfter.
+            while (!d.ending) {
+                const Clock::time_point quietUntil =
+                    Clock::time_point(std::chrono::nanoseconds(d.lastSounding.load())) + d.idleAfter;
+                if (Clock::now() < quietUntil) {
+                    d.changed.wait_until(lock, quietUntil);
+                    continue;
+                }
+                // The callback marks what it plays; a sound just asked for,
+                // or a device that stopped pulling, shows here.
+                SDL_LockAudioDevice(d.id);
+                const bool sounding = d.voice->sounding();
+                SDL_UnlockAudioDevice(d.id);
+                if (!sounding)
+                    break;
+                d.lastSounding.store(ticks());
+            }
+            const bool fade = d.ending;
+            become(State::Closing);
+            lock.unlock();
+            closeDevice(d, fade);
+            lock.lock();
+        } else {
+            d.pending.reset();  // a device that went away: the next sound tries again
+        }
+        if (d.ending)
+            break;
+        become(State::Closed);
+        d.changed.wait(lock, [&] { return d.ending || d.pending; });
+        if (!d.ending)
+            become(State::Opening);
+    }
+    if (d.state != State::Failed)
+        become(State::Closed);
+    lock.unlock();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlSoundPlayer::openDevice(Device& d)
+{
     SDL_AudioSpec want = sdlAudio(wave::Format{wave::Format::Sample::S16, wave::kNativeBigEndian, 2, 44100});
     want.samples = kDeviceFrames;
     want.callback = &SdlSoundPlayer::feed;
-    want.userdata = device.get();
+    want.userdata = &d;
     SDL_AudioSpec have{};
     // The device's own rate saves SDL a second resampling; format and
     // channels stay ours (SDL converts if the device differs).
@@ -196,57 +300,134 @@ void SdlSoundPlayer::openOn(const std::shared_ptr<Device>& device)
         if (id != 0)
             SDL_CloseAudioDevice(id);
         SDL_ClearError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        settle(State::Failed);
-        return;
+        return false;
     }
     // The voice is in place before the device runs and before the game may
-    // use it.
-    device->voice = std::make_unique<wave::Voice>(*format);
-    device->periodFrames = have.samples;
-    device->id = id;
-    SDL_PauseAudioDevice(id, 0);
-    if (!settle(State::Open)) {  // the game ended meanwhile
-        SDL_CloseAudioDevice(id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // use it. A reopened device of the same format keeps the voice and the
+    // sounds it has converted.
+    if (!d.voice || !(d.voice->output() == *format))
+        d.voice = std::make_unique<wave::Voice>(*format);
+    d.periodFrames = have.samples;
+    d.silence = have.silence;
+    d.id = id;
+    return true;
+}
+
+void SdlSoundPlayer::startPending(Device& d)
+{
+    if (!d.pending)
+        return;
+    const Device::Request request = *d.pending;
+    d.pending.reset();
+    if (!request.loop && Clock::now() - request.at > kStaleRequest)
+        return;
+    const wave::Voice::Sound* sound = d.voice->prepare(request.image, request.size);
+    SDL_LockAudioDevice(d.id);
+    d.voice->start(sound, request.loop);
+    SDL_UnlockAudioDevice(d.id);
+}
+
+void SdlSoundPlayer::closeDevice(Device& d, bool fade)
+{
+    // At the end, the fade goes out with the device's next period or two.
+    // The wait is bounded, and skipped when nothing sounds or the device
+    // does not run, so a device that stopped pulling cannot hold the close up.
+    const SDL_AudioDeviceID id = d.id;
+    wave::Voice& voice = *d.voice;
+    SDL_LockAudioDevice(id);
+    bool sounding = fade && voice.sounding();
+    SDL_UnlockAudioDevice(id);
+    if (sounding && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
+        const int rate = voice.output().rate;
+        const auto frames = 2 * std::max<int>(d.periodFrames, kDeviceFrames) + 2 * int(voice.rampFrames());
+        const auto limit = std::chrono::milliseconds(std::min(100, 10 + frames * 1000 / std::max(rate, 1)));
+        const auto until = Clock::now() + limit;
+        while (sounding && Clock::now() < until) {
+            SDL_Delay(1);
+            SDL_LockAudioDevice(id);
+            sounding = voice.sounding();
+            SDL_UnlockAudioDevice(id);
+        }
     }
+    SDL_PauseAudioDevice(id, 1);
+    SDL_CloseAudioDevice(id);  // joins the audio thread
 }
 
 void SDLCALL SdlSoundPlayer::feed(void* device, Uint8* stream, int len)
 {
     // SDL holds the device lock around this call.
-    static_cast<Device*>(device)->voice->fill(stream, len);
+    Device& d = *static_cast<Device*>(device);
+    const bool before = d.voice->sounding();
+    d.voice->fill(stream, len);
+    if (!before && !d.voice->sounding())
+        return;
+    const std::int64_t now = ticks();
+    d.lastSounding.store(now, std::memory_order_relaxed);
+    const std::int64_t asked = d.requestedAt.load();
+    if (asked != 0 && std::any_of(stream, stream + len, [&](Uint8 b) { return b != d.silence; })) {
+        d.startDelay.store(now - asked);
+        d.requestedAt.store(0);
+    }
 }
 
-SdlSoundPlayer::Device* SdlSoundPlayer::ready() const
+bool SdlSoundPlayer::deviceOpen() const
 {
     if (shutDown_ || !device_)
-        return nullptr;
+        return false;
     const std::lock_guard lock(device_->mutex);
-    return device_->state == Device::State::Open ? device_.get() : nullptr;
+    return device_->state == Device::State::Open;
 }
-
-bool SdlSoundPlayer::deviceOpen() const { return ready() != nullptr; }
 
 bool SdlSoundPlayer::waitUntilSettled(std::chrono::milliseconds limit)
 {
     if (!device_)
         return shutDown_;
     std::unique_lock lock(device_->mutex);
-    return device_->settled.wait_for(lock, limit, [&] { return device_->state != Device::State::Opening; });
+    return device_->changed.wait_for(lock, limit, [&] { return device_->state != Device::State::Opening; });
+}
+
+bool SdlSoundPlayer::waitUntilIdle(std::chrono::milliseconds limit)
+{
+    if (!device_)
+        return false;
+    std::unique_lock lock(device_->mutex);
+    return device_->changed.wait_for(lock, limit, [&] { return device_->state == Device::State::Closed; });
+}
+
+std::optional<std::chrono::microseconds> SdlSoundPlayer::lastStartDelay() const
+{
+    if (!device_)
+        return std::nullopt;
+    const std::int64_t delay = device_->startDelay.load();
+    if (delay < 0)
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(delay));
 }
 
 void SdlSoundPlayer::play(const std::uint8_t* image, std::size_t size, bool loop)
 {
     open();
-    Device* device = ready();
-    if (device == nullptr)
+    if (shutDown_ || !device_)
         return;
-    // Decoding happens outside the lock, so the device never waits for it.
-    const wave::Voice::Sound* sound = device->voice->prepare(image, size);
-    SDL_LockAudioDevice(device->id);
-    device->voice->start(sound, loop);
-    SDL_UnlockAudioDevice(device->id);
+    Device& d = *device_;
+    const std::lock_guard lock(d.mutex);
+    switch (d.state) {
+    case Device::State::Failed: return;
+    case Device::State::Open: {
+        // Decoding happens outside the device lock, so the device never
+        // waits for it.
+        const wave::Voice::Sound* sound = d.voice->prepare(image, size);
+        SDL_LockAudioDevice(d.id);
+        d.request();
+        d.voice->start(sound, loop);
+        SDL_UnlockAudioDevice(d.id);
+        return;
+    }
+    default:
+        d.request();
+        d.pending = Device::Request{image, size, loop, Clock::now()};
+        d.changed.notify_all();
+    }
 }
 
 void SdlSoundPlayer::playOnce(const std::uint8_t* image, std::size_t size) { play(image, size, false); }
@@ -255,22 +436,32 @@ void SdlSoundPlayer::playLoop(const std::uint8_t* image, std::size_t size) { pla
 
 void SdlSoundPlayer::stop(const std::uint8_t* image)
 {
-    Device* device = ready();
-    if (device == nullptr)
+    if (shutDown_ || !device_)
         return;
-    SDL_LockAudioDevice(device->id);
-    device->voice->stop(image);
-    SDL_UnlockAudioDevice(device->id);
+    Device& d = *device_;
+    const std::lock_guard lock(d.mutex);
+    if (d.pending && d.pending->image == image)
+        d.pending.reset();
+    if (d.state != Device::State::Open)
+        return;
+    SDL_LockAudioDevice(d.id);
+    d.voice->stop(image);
+    SDL_UnlockAudioDevice(d.id);
 }
 
 bool SdlSoundPlayer::playing()
 {
-    Device* device = ready();
-    if (device == nullptr)
+    if (shutDown_ || !device_)
         return false;
-    SDL_LockAudioDevice(device->id);
-    const bool on = device->voice->playing();
-    SDL_UnlockAudioDevice(device->id);
+    Device& d = *device_;
+    const std::lock_guard lock(d.mutex);
+    if (d.pending)
+        return true;
+    if (d.state != Device::State::Open)
+        return false;
+    SDL_LockAudioDevice(d.id);
+    const bool on = d.voice->playing();
+    SDL_UnlockAudioDevice(d.id);
     return on;
 }
 
@@ -281,67 +472,18 @@ void SdlSoundPlayer::shutdown()
     shutDown_ = true;
     if (!device_)
         return;
-    bool open = false;
-    {
-        const std::lock_guard lock(device_->mutex);
-        if (device_->state == Device::State::Opening)
-            device_->state = Device::State::Abandoned;  // its worker closes it
-        open = device_->state == Device::State::Open;
+    Device& d = *device_;
+    const std::lock_guard lock(d.mutex);
+    d.ending = true;
+    d.pending.reset();
+    if (d.state == Device::State::Open) {
+        // Whatever plays fades out rather than stopping mid-wave, which pops;
+        // the player's thread closes the device once it has.
+        SDL_LockAudioDevice(d.id);
+        d.voice->stopAll();
+        SDL_UnlockAudioDevice(d.id);
     }
-    if (open) {
-        // Whatever plays fades out rather than stopping mid-wave, which pops.
-        // The device's lock is held by the audio thread only around a
-        // callback, never while it waits on the sound server.
-        SDL_LockAudioDevice(device_->id);
-        device_->voice->stopAll();
-        SDL_UnlockAudioDevice(device_->id);
-        // The fade and the close go on a thread of their own: closing joins
-        // the audio thread, which a stalled sound server holds for ever.
-        auto* share = new std::shared_ptr<Device>(device_);
-        closer_ = SDL_CreateThread(&SdlSoundPlayer::closer, "picotam-audio-close", share);
-        if (closer_ == nullptr) {
-            delete share;
-            closeOn(device_);  // no thread to spare: close here
-        }
-    }
-    device_.reset();
-}
-
-int SDLCALL SdlSoundPlayer::closer(void* share)
-{
-    const std::unique_ptr<std::shared_ptr<Device>> device(static_cast<std::shared_ptr<Device>*>(share));
-    closeOn(*device);
-    return 0;
-}
-
-void SdlSoundPlayer::closeOn(const std::shared_ptr<Device>& device)
-{
-    // The fade goes out with the device's next period or two. The wait is
-    // bounded, and skipped when nothing sounds or the device does not run,
-    // so a device that stopped pulling cannot hold the close up.
-    const SDL_AudioDeviceID id = device->id;
-    wave::Voice& voice = *device->voice;
-    SDL_LockAudioDevice(id);
-    bool sounding = voice.sounding();
-    SDL_UnlockAudioDevice(id);
-    if (sounding && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
-        const int rate = voice.output().rate;
-        const auto frames = 2 * std::max<int>(device->periodFrames, kDeviceFrames) + 2 * int(voice.rampFrames());
-        const auto limit = std::chrono::milliseconds(std::min(100, 10 + frames * 1000 / std::max(rate, 1)));
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (sounding && std::chrono::steady_clock::now() < until) {
-            SDL_Delay(1);
-            SDL_LockAudioDevice(id);
-            sounding = voice.sounding();
-            SDL_UnlockAudioDevice(id);
-        }
-    }
-    SDL_PauseAudioDevice(id, 1);
-    SDL_CloseAudioDevice(id);  // joins the audio thread
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    const std::lock_guard lock(device->mutex);
-    device->closed = true;
-    device->settled.notify_all();
+    d.changed.notify_all();
 }
 
 }  // namespace platform::qt

@@ -22,20 +22,30 @@ std::optional<wave::Format> voiceFormat(const SDL_AudioSpec& audio);
 // zero).
 SDL_AudioSpec sdlAudio(const wave::Format& format);
 
+// How long the device stays open through silence before it is closed. The
+// longest quiet stretch of play (a result shown for two seconds) is well
+// inside it, and the meter's loop sounds all the while it runs.
+constexpr std::chrono::milliseconds kIdleAfter{5000};
+
 // Opens the audio device on a worker thread of its own, from open() or the
 // first request on: a sound server that takes its time, or accepts the
 // connection and never answers, holds up neither the window nor an end
-// request. Sounds requested before the device is open are not heard. It is
-// closed on a thread of its own too: a sound server that stops answering
-// while the game plays holds up neither the close nor the program's end.
-// Without a usable device (no sound card, no sound server, SDL_AUDIODRIVER
-// naming a driver that does not work) the player stays silent for good,
-// without any message. A desktop mixer shows its stream as "効果音" of
-// "ピコタム", role "game", unless the user's environment names them otherwise
-// (see nameTheSoundForMixers).
+// request. After idleAfter of silence the same thread closes the device,
+// so the sound server may let the sound card rest and no audio thread feeds
+// it silence, and reopens it for the next sound (a few milliseconds with a
+// local server). A sound asked for while the device is not open starts as
+// soon as it is ready, unless the device took longer than a second, when a
+// sound played once would be out of step with the board and is dropped
+// (a loop still starts). The device is closed on that thread at the end too:
+// a sound server that stops answering while the game plays holds up neither
+// the close nor the program's end. Without a usable device at the start (no
+// sound card, no sound server, SDL_AUDIODRIVER naming a driver that does not
+// work) the player stays silent for good, without any message. A desktop
+// mixer shows its stream as "効果音" of "ピコタム", role "game", unless the
+// user's environment names them otherwise (see nameTheSoundForMixers).
 class SdlSoundPlayer : public SoundPlayer {
 public:
-    SdlSoundPlayer();
+    explicit SdlSoundPlayer(std::chrono::milliseconds idleAfter = kIdleAfter);
     ~SdlSoundPlayer() override;
     SdlSoundPlayer(const SdlSoundPlayer&) = delete;
     SdlSoundPlayer& operator=(const SdlSoundPlayer&) = delete;
@@ -46,36 +56,40 @@ public:
     void playLoop(const std::uint8_t* image, std::size_t size) override;
     void stop(const std::uint8_t* image) override;
     // Ends all sound and returns at once: what plays fades out (at most
-    // about 40 ms), then an open device is paused and closed, on a thread of
-    // its own. A device still opening is left to its worker, which closes it
-    // if it ever opens. The player's destructor gives both about a second
+    // about 40 ms), then an open device is paused and closed, on the
+    // player's thread. A device still opening is closed by that thread if
+    // it ever opens. The player's destructor gives the thread about a second
     // to finish, and leaves behind one that a stalled sound server holds,
     // without the audio library's own shutdown.
     void shutdown() override;
 
-    // For tests: waits up to `limit` for the device to open or fail; whether
-    // it has settled.
+    // For tests and measurements: waits up to `limit` for the first opening
+    // of the device to succeed or fail; whether it has settled.
     bool waitUntilSettled(std::chrono::milliseconds limit);
-    // Whether a device is open, and whether a sound is under way.
+    // Waits up to `limit` for the device to be closed for silence.
+    bool waitUntilIdle(std::chrono::milliseconds limit);
+    // Whether a device is open, and whether a sound is under way (playing,
+    // or waiting for the device).
     bool deviceOpen() const;
     bool isShutDown() const { return shutDown_; }
     bool playing();
+    // From the last request to play to the first period of output that
+    // carried sound, or nothing while it has not come (yet).
+    std::optional<std::chrono::microseconds> lastStartDelay() const;
 
 private:
     struct Device;
-    static void openOn(const std::shared_ptr<Device>& device);
-    static int SDLCALL opener(void* share);
-    static void closeOn(const std::shared_ptr<Device>& device);
-    static int SDLCALL closer(void* share);
-    // The open device, or nothing (not yet, never, or shut down).
-    Device* ready() const;
-    void play(const std::uint8_t* image, std::size_t size, bool loop);
+    static int SDLCALL worker(void* share);
+    static void run(Device& device);
+    static bool openDevice(Device& device);
+    static void closeDevice(Device& device, bool fade);
+    static void startPending(Device& device);
     static void SDLCALL feed(void* device, Uint8* stream, int len);
+    void play(const std::uint8_t* image, std::size_t size, bool loop);
 
-    std::shared_ptr<Device> device_;  // none once shut down
-    std::shared_ptr<Device> worker_;  // what the worker shares, for the end
-    SDL_Thread* opener_ = nullptr;
-    SDL_Thread* closer_ = nullptr;  // closes the device shut down
+    const std::chrono::milliseconds idleAfter_;
+    std::shared_ptr<Device> device_;  // none before open()
+    SDL_Thread* worker_ = nullptr;
     bool shutDown_ = false;
 };
 

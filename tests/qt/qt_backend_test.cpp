@@ -16,12 +16,15 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/qt_application.h"
@@ -65,6 +68,66 @@ TEST(SdlSoundPlayer, SilentWithoutADeviceAndDeafAfterShutdown)
         player.shutdown();
     }
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// Waits up to `limit` for the last request's sound to reach the device.
+std::optional<std::chrono::microseconds> startDelay(platform::qt::SdlSoundPlayer& player,
+                                                    std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!player.lastStartDelay() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return player.lastStartDelay();
+}
+
+// Through silence the device closes, so no audio thread feeds the sound
+// server silence; a sound keeps it open, a loop for as long as it runs. The
+// next sound reopens it and is heard, not lost; a loop stopped before the
+// device is back does not start.
+TEST(SdlSoundPlayer, ClosesThroughSilenceAndReopensForTheNextSound)
+{
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::vector<std::uint8_t> blip = testsupport::waveFile(16, 1, 22050, 2205);  // 100 ms
+    platform::qt::SdlSoundPlayer player(300ms);
+    player.open();
+    ASSERT_TRUE(player.waitUntilSettled(10s));
+    ASSERT_TRUE(player.deviceOpen());
+
+    // A loop keeps the device open well past the idle time.
+    player.playLoop(blip.data(), blip.size());
+    EXPECT_FALSE(player.waitUntilIdle(1s));
+    EXPECT_TRUE(player.deviceOpen());
+    const auto stopped = Clock::now();
+    player.stop(blip.data());
+    ASSERT_TRUE(player.waitUntilIdle(5s));
+    EXPECT_GE(Clock::now() - stopped, 300ms);
+    EXPECT_FALSE(player.deviceOpen());
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        player.playOnce(blip.data(), blip.size());
+        EXPECT_TRUE(player.playing());
+        const std::optional<std::chrono::microseconds> delay = startDelay(player, 2s);
+        ASSERT_TRUE(delay) << "the sound asked for while the device was closed was never heard";
+        EXPECT_LT(*delay, 500ms);  // well before the next idle close could come
+        EXPECT_TRUE(player.deviceOpen());
+        ASSERT_TRUE(player.waitUntilIdle(5s));
+    }
+
+    // A loop asked for and stopped while the device reopens does not start
+    // once it is back.
+    player.playLoop(blip.data(), blip.size());
+    player.stop(blip.data());
+    EXPECT_FALSE(player.playing());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(player.playing());
+
+    player.shutdown();
+    EXPECT_FALSE(player.deviceOpen());
+    player.playOnce(blip.data(), blip.size());
+    EXPECT_FALSE(player.playing());
 }
 
 // ------------------------------------------------------------ application

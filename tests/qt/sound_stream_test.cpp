@@ -129,6 +129,13 @@ public:
         in_ = -1;
     }
 
+    // Writes a line to its standard input.
+    bool writeLine(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        return in_ >= 0 && ::write(in_, text.data(), text.size()) == ssize_t(text.size());
+    }
+
     // A line of its output, or nothing if none came within the limit.
     std::optional<std::string> readLine(std::chrono::milliseconds limit)
     {
@@ -429,6 +436,61 @@ TEST(SoundStream, ShowsInTheMixerUnderTheGamesNamesUnlessTheUserChoseOthers)
             << "player: " << describeStatus(playerStatus) << "; its messages:\n"
             << readFile(playerErr);
     }
+}
+
+// On a quiet stage the game's stream leaves the sound server, so nothing
+// keeps the sound card busy, and the next sound brings it back at once: the
+// player, told to close its device after 400 ms of silence, stops its loop;
+// the stream goes; each of three sounds then reopens it and is heard. The
+// delays from request to sound are printed (scripts/bench measures them).
+TEST(SoundStream, OnAQuietStageTheStreamGoesAndTheNextSoundBringsItBack)
+{
+    SoundServer server;
+    const std::string failure = server.start();
+    ASSERT_TRUE(failure.empty()) << "no sound server: " << failure;
+    const fs::path playerErr = server.dir() / "player.err";
+    Child player({PICOTAM_SOUND_PLAYER, "--idle-ms", "400"}, server.clientEnvironment({"SDL_AUDIODRIVER=pulseaudio"}),
+                 playerErr, true, true);
+    ASSERT_EQ(player.readLine(20s).value_or("(nothing)"), "playing") << readFile(playerErr);
+    auto streams = [&] {
+        const auto [listing, error] = server.pactl({"list", "sink-inputs"});
+        EXPECT_TRUE(error.empty()) << error;
+        return sinkInputs(listing).size();
+    };
+    EXPECT_EQ(streams(), 1u);
+
+    ASSERT_TRUE(player.writeLine("stop"));
+    ASSERT_EQ(player.readLine(20s).value_or("(nothing)"), "idle") << readFile(playerErr);
+    EXPECT_EQ(streams(), 0u) << "the closed device's stream is still on the server";
+
+    std::string delays;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(player.writeLine("play"));
+        const std::string answer = player.readLine(20s).value_or("(nothing)");
+        ASSERT_EQ(answer.rfind("started ", 0), 0u) << answer << "; its messages:\n" << readFile(playerErr);
+        const long long us = std::stoll(answer.substr(8));
+        // A null sink renders in clocked blocks of up to 2 s while no stream
+        // asks for less, and a new stream's first period may wait for the
+        // block under way to end; nothing on the game's side waits longer.
+        EXPECT_LT(us, 2'500'000) << "the sound waited for something other than the device";
+        EXPECT_EQ(streams(), 1u);
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%s%.1f ms", delays.empty() ? "" : ", ", double(us) / 1000);
+        delays += ms;
+        // The stream goes 400 ms after the tone ends (a null sink plays the
+        // first moments of a new stream in one block of up to 2 s).
+        ASSERT_TRUE(player.writeLine("stop"));
+        ASSERT_EQ(player.readLine(20s).value_or("(nothing)"), "idle") << readFile(playerErr);
+        EXPECT_EQ(streams(), 0u);
+    }
+    std::printf("request to first sound after a reopen: %s\n", delays.c_str());
+
+    player.closeInput();
+    const std::optional<int> status = player.wait(20s);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "player: " << describeStatus(status) << "; its messages:\n"
+        << readFile(playerErr);
 }
 
 // A sound server that stops answering once the game has its device open (a

@@ -3,12 +3,22 @@
 // "playing" once the sound is under way; ends with status 1 if no audio
 // device opened. The mixer check runs it against a sound server of its own,
 // with the environment that check chooses.
+//
+// With `--idle-ms N` the device closes after N ms of silence, and each line
+// of standard input is a command: "stop" ends the loop and answers "idle"
+// once the device has closed (or "still open" after 10 s); "play" plays the
+// tone once and answers "started <microseconds from the request to the first
+// period that carried it>" (or "not started" after 5 s).
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/sdl_sound.h"
@@ -36,10 +46,13 @@ std::vector<std::uint8_t> tone()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool commands = argc == 3 && std::strcmp(argv[1], "--idle-ms") == 0;
+    const std::chrono::milliseconds idleAfter =
+        commands ? std::chrono::milliseconds(std::atoi(argv[2])) : platform::qt::kIdleAfter;
     const std::vector<std::uint8_t> image = tone();
-    platform::qt::SdlSoundPlayer player;
+    platform::qt::SdlSoundPlayer player(idleAfter);
     player.open();
     player.waitUntilSettled(std::chrono::seconds(15));
     player.playLoop(image.data(), image.size());
@@ -49,8 +62,29 @@ int main()
     }
     std::puts("playing");
     std::fflush(stdout);
+    std::string line;
     char c;
-    while (::read(0, &c, 1) > 0) { }
+    while (::read(0, &c, 1) > 0) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (commands && line == "stop") {
+            player.stop(image.data());
+            std::puts(player.waitUntilIdle(std::chrono::seconds(10)) ? "idle" : "still open");
+        } else if (commands && line == "play") {
+            player.playOnce(image.data(), image.size());
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!player.lastStartDelay() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (const auto delay = player.lastStartDelay())
+                std::printf("started %lld\n", static_cast<long long>(delay->count()));
+            else
+                std::puts("not started");
+        }
+        std::fflush(stdout);
+        line.clear();
+    }
     player.shutdown();
     return 0;
 }

@@ -20,7 +20,11 @@ inline void put32(std::vector<std::uint8_t>& v, std::uint32_t x)
     put16(v, x & 0xffffu);
     put16(v, x >> 16);
 }
-inline void putTag(std::vector<std::uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+inline void putTag(std::vector<std::uint8_t>& v, const char* tag)
+{
+    for (int i = 0; i < 4; ++i)  // byte by byte: GCC 12 misreads a range insert at -O2
+        v.push_back(std::uint8_t(tag[i]));
+}
 
 // Bytes before the samples of a waveFile.
 constexpr std::size_t kWaveHeader = 44;
