@@ -93,6 +93,20 @@ def png(bmp):
         return encoded(exact_palette(opened.convert('RGB')), 'PNG')
 
 
+def program_script(path):
+    """The program's script, refused if it was linked without Asyncify.
+
+    Every wait of the game unwinds to the browser through Asyncify. Without
+    -sASYNCIFY the program links without a word and the page fails as it
+    opens ("Asyncify is not defined"): the build fails here instead.
+    """
+    script = path.read_bytes()
+    if b'_asyncify_start_unwind' not in script:
+        sys.exit(f'make_site: {path} was linked without -sASYNCIFY (platform/web/site.cmake): '
+                 'the game waits inside its own handlers and cannot run in a browser without it')
+    return script
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for option in ('version', 'program', 'shell', 'assets', 'out'):
@@ -109,7 +123,7 @@ def main():
     site['splash.png'] = png(assets / 'embedded' / 'splash.bmp')
     for name, source in ICONS.items():
         site[name] = (assets / source).read_bytes()
-    site['picotam.js'] = (program / 'picotam.js').read_bytes()
+    site['picotam.js'] = program_script(program / 'picotam.js')
     site['picotam.wasm.gz'] = gzipped((program / 'picotam.wasm').read_bytes())
     site['picotam.data.gz'] = gzipped(archive(assets))
 

@@ -15,8 +15,14 @@
 set_target_properties(picotam PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/program)
 
 # Asyncify: the game waits inside its own handlers, several levels deep; each
-# wait unwinds to the browser and comes back. Its stack holds the locals of
-# every level under way. The page fetches and instantiates the program itself
+# wait unwinds to the browser and comes back (make_site.py fails the build if
+# the program was linked without it). Its stack holds the locals of every
+# level under way: the deepest wait the game reaches, a round's closing pause
+# of rock-paper-scissors played by keys (a wait inside the stage's own wait),
+# unwinds 752 bytes, and each further level of waiting about 300 more. With
+# less than a wait needs, the page stops ("RuntimeError: unreachable"); 64 KiB
+# leaves room for any nesting the game's rules allow, for 64 KiB of memory.
+# The page fetches and instantiates the program itself
 # (Module.instantiateWasm) and puts the pictures and sounds into its file
 # system before it starts, so the file system is kept in whole. Nothing is
 # ever evaluated from a string: the page runs under a strict

@@ -13,6 +13,7 @@ import os
 import base64
 import contextlib
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -817,6 +818,26 @@ class SiteFolder(unittest.TestCase):
             for name in SITE_FILES:
                 with self.subTest(file=name):
                     self.assertEqual((again / name).read_bytes(), (SITE / name).read_bytes())
+
+
+    def test_a_program_linked_without_asyncify_is_refused(self):
+        # Without -sASYNCIFY the program links without a word and the page
+        # fails as it opens: making the site fails instead.
+        program = SITE.parent / 'program'
+        script = (program / 'picotam.js').read_bytes()
+        self.assertIn(b'_asyncify_start_unwind', script)
+        with tempfile.TemporaryDirectory(prefix='picotam-web-') as other:
+            other = pathlib.Path(other)
+            (other / 'program').mkdir()
+            (other / 'program' / 'picotam.js').write_bytes(script.replace(b'asyncify', b'a'))
+            shutil.copy(program / 'picotam.wasm', other / 'program')
+            web = ROOT / 'platform' / 'web'
+            made = subprocess.run([sys.executable, web / 'make_site.py', '--version', '1.2', '--program',
+                                   other / 'program', '--shell', web / 'shell', '--assets', ROOT / 'assets',
+                                   '--out', other / 'site'], capture_output=True, text=True)
+            self.assertNotEqual(made.returncode, 0)
+            self.assertIn('linked without -sASYNCIFY', made.stderr)
+            self.assertFalse((other / 'site').exists())
 
 
 def first_visit(**site_options):
