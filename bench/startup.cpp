@@ -1,7 +1,11 @@
 // Start-up of the real program: from process start to the first paint of
-// the board, and the peak resident memory. Starts the picotam binary a few
-// times with PICOTAM_REPORT_FIRST_PAINT=1 and PICOTAM_EXIT_AFTER_FIRST_PAINT=1
-// on the platform of its surroundings (offscreen, or xcb under xvfb-run).
+// the board, and the peak resident memory, beside the reference program
+// (bench/reference.cpp: only the work no first paint can skip). Starts the
+// picotam binary with PICOTAM_REPORT_FIRST_PAINT=1 and
+// PICOTAM_EXIT_AFTER_FIRST_PAINT=1 and the reference in turn, 15 times each,
+// on the platform of its surroundings (offscreen, or xcb under xvfb-run) and
+// with the sound driver SDL_AUDIODRIVER names (dummy unless set); the ratios
+// are taken pair by pair.
 // With --phases it also times, in this process, the loading of the pictures
 // and of the sounds (the part of start-up between the splash and the board).
 #include <sys/resource.h>
@@ -30,7 +34,7 @@ struct Start {
     bool ok = false;
 };
 
-Start startOnce()
+Start startOnce(const char* binary)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -43,9 +47,9 @@ Start startOnce()
         close(pipeFds[1]);
         setenv("PICOTAM_REPORT_FIRST_PAINT", "1", 1);
         setenv("PICOTAM_EXIT_AFTER_FIRST_PAINT", "1", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("PICOTAM_NO_ERROR_BOX", "1", 1);
-        execl(PICOTAM_BINARY, "picotam", static_cast<char*>(nullptr));
+        execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -57,11 +61,13 @@ Start startOnce()
         if (n <= 0)
             break;
         all.append(buffer, std::size_t(n));
-        const std::size_t at = all.find("picotam: first paint ");
-        if (s.seenMs < 0 && at != std::string::npos && all.find('\n', at) != std::string::npos) {
+        const std::size_t mark = all.find("first paint");
+        const std::size_t at = mark == std::string::npos ? mark : all.rfind('\n', mark) + 1;
+        if (s.seenMs < 0 && mark != std::string::npos && all.find('\n', mark) != std::string::npos) {
             s.seenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            s.line = all.substr(at, all.find('\n', at) - at);
-            s.reportedMs = std::atof(s.line.c_str() + std::strlen("picotam: first paint "));
+            s.line = all.substr(at, all.find('\n', mark) - at);
+            if (s.line.rfind("picotam: first paint ", 0) == 0)
+                s.reportedMs = std::atof(s.line.c_str() + std::strlen("picotam: first paint "));
         }
     }
     close(pipeFds[0]);
@@ -122,43 +128,72 @@ void phases()
 
 int main(int argc, char** argv)
 {
-    const std::string label = argc > 1 ? argv[1] : "offscreen";
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string label =
+        std::string(argc > 1 ? argv[1] : "offscreen") + ", SDL " + (driver != nullptr ? driver : "dummy");
     const bool withPhases = argc > 2 && std::string(argv[2]) == "--phases";
     bench::enterAssets();
-    if (label == "offscreen")
+    if (label.rfind("offscreen", 0) == 0)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    constexpr int kRuns = 7;
-    startOnce();  // warms the file cache
-    std::vector<double> seen, reported, peak;
-    std::string lastLine;
-    for (int i = 0; i < kRuns; ++i) {
-        const Start s = startOnce();
-        if (!s.ok)
+    constexpr int kPairs = 15;
+    startOnce(PICOTAM_BINARY);  // warms the file cache
+    startOnce(REFERENCE_BINARY);
+    std::vector<double> seen, reported, peak, ratios, refSeen, refPeak, extraMb;
+    std::string lastLine, lastReference;
+    for (int i = 0; i < kPairs; ++i) {
+        // Which of the two goes first alternates, so neither always finds
+        // the other's leftovers.
+        Start game, reference;
+        if (i % 2 == 0) {
+            game = startOnce(PICOTAM_BINARY);
+            reference = startOnce(REFERENCE_BINARY);
+        } else {
+            reference = startOnce(REFERENCE_BINARY);
+            game = startOnce(PICOTAM_BINARY);
+        }
+        if (!game.ok || !reference.ok)
             continue;
-        seen.push_back(s.seenMs);
-        reported.push_back(s.reportedMs);
-        peak.push_back(s.peakMb);
-        lastLine = s.line;
+        seen.push_back(game.seenMs);
+        reported.push_back(game.reportedMs);
+        peak.push_back(game.peakMb);
+        refSeen.push_back(reference.seenMs);
+        refPeak.push_back(reference.peakMb);
+        ratios.push_back(game.seenMs / reference.seenMs);
+        extraMb.push_back(game.peakMb - reference.peakMb);
+        lastLine = game.line;
+        lastReference = reference.line;
     }
     const char* section = "4 start-up";
     if (seen.empty()) {
-        bench::row(section, "first paint, " + label, "program did not start", "-", "< 300 ms", false);
+        bench::row(section, "first paint, " + label, "program or reference did not start", "-", "<= 1.1x", false);
         return 1;
     }
     const bench::Summary t = bench::summarize(seen);
     const bench::Summary r = bench::summarize(reported);
+    const bench::Summary ref = bench::summarize(refSeen);
+    const bench::Summary ratio = bench::summarize(ratios);
     const bench::Summary m = bench::summarize(peak);
+    const bench::Summary refM = bench::summarize(refPeak);
+    const bench::Summary extra = bench::summarize(extraMb);
     bench::row(section, "process start to first paint, " + label,
-               "median " + bench::fixed(t.median, 0) + " ms, max " + bench::fixed(t.max, 0) +
-                   " ms (n=" + std::to_string(t.count) + ")",
-               "program's own report " + bench::fixed(r.median, 0) + " ms", "< 300 ms", t.max < 300);
+               "median " + bench::fixed(t.median, 0) + " ms, max " + bench::fixed(t.max, 0) + " ms; " +
+                   bench::fixed(ratio.median, 2) + "x the reference (median of " + std::to_string(ratio.count) +
+                   " pairs)",
+               "reference median " + bench::fixed(ref.median, 0) + " ms; the program's own report " +
+                   bench::fixed(r.median, 0) + " ms",
+               "<= 1.1x", ratio.median <= 1.1);
     bench::row(section, "peak resident memory, " + label,
-               "median " + bench::fixed(m.median, 1) + " MB, max " + bench::fixed(m.max, 1) + " MB", "-", "< 80 MB",
-               m.max < 80);
+               "median " + bench::fixed(m.median, 1) + " MB, max " + bench::fixed(m.max, 1) + " MB; +" +
+                   bench::fixed(extra.median, 1) + " MB over the reference",
+               "reference median " + bench::fixed(refM.median, 1) + " MB", "<= +6 MB", extra.median <= 6);
     // Where the time goes: the phases of the last start (ms since the
     // program's static initialization).
     const std::size_t colon = lastLine.find(':', std::strlen("picotam:"));
     bench::note(section, "phases, " + label, colon == std::string::npos ? lastLine : lastLine.substr(colon + 2));
+    const std::size_t refColon = lastReference.find(':', std::strlen("reference:"));
+    bench::note(section, "phases of the reference, " + label,
+                refColon == std::string::npos ? lastReference : lastReference.substr(refColon + 2));
+    bench::note(section, "build measured", PICOTAM_BUILD_FLAGS);
     if (withPhases)
         phases();
     return 0;

@@ -317,9 +317,20 @@ QtApplication::QtApplication(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // The voice stops before the game lets go of its sounds.
     form_->closing = [this] { sound_.shutdown(); };
-    // The device opens while the game loads its files, so that the first
-    // sound, at the first start, starts at once.
-    sound_.open();
+    // What the first paint does not need waits until just after it: the
+    // sound device (it opens in a few milliseconds, on a thread of its own;
+    // a sound asked for before it is ready starts when it is, and one asked
+    // for earlier still opens it), and the window icon's larger sizes.
+    // Started during start-up, the sound library loaded its modules while
+    // Qt loaded its own, and both waited on the dynamic loader's lock.
+    form_->afterFirstPaint = [this] {
+        sound_.open();
+        form_->addLargeIconSizes();
+        // A start-up measured to its first paint ends once this work is
+        // done too, so that its peak memory counts all of it.
+        if (exitAfterFirstPaint())
+            sound_.waitUntilSettled(std::chrono::seconds(5));
+    };
     form_->closed = [this] { ended(); };
     wakeUp_.setSingleShot(true);
     wakeUp_.setTimerType(Qt::PreciseTimer);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -15,11 +16,14 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionMenuItem>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,11 +100,6 @@ public:
     }
 };
 
-// A button glyph as an icon that Qt need not scale: beside the glyph itself,
-// copies for the usual scaled screens, each glyph pixel a block of whole
-// device pixels (a sharp square at two, three and four device pixels to the
-// board pixel), as the board shows its pixels. Scaled by Qt, the glyph would
-// come out smoothed. The transparent colour lets the button's face through.
 // Nearest neighbour in plain code, each pixel sampled at its centre. Qt's
 // own scaling hands larger pictures to its thread pool and waits for them:
 // in a process that cannot start threads, start-up waited for ever.
@@ -120,6 +119,52 @@ QImage nearestScaled(const QImage& image, int width, int height)
     return out;
 }
 
+// A button glyph as an icon that Qt need not scale: drawn at the size in
+// device pixels the button asks for, each glyph pixel a block of whole
+// device pixels where that size is a whole multiple (a sharp square at two,
+// three and four device pixels to the board pixel), as the board shows its
+// pixels. Scaled by Qt, the glyph would come out smoothed. The transparent
+// colour lets the button's face through. Each size is made when it is first
+// drawn, not ahead for every scale a screen might have.
+class GlyphIconEngine : public QIconEngine {
+public:
+    explicit GlyphIconEngine(QImage glyph) : glyph_(std::move(glyph)) { }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        QPixmap& made = mode == QIcon::Disabled ? disabled_[sizeKey(size)] : sizes_[sizeKey(size)];
+        if (made.isNull() && !size.isEmpty()) {
+            made =
+                QPixmap::fromImage(size == glyph_.size() ? glyph_ : nearestScaled(glyph_, size.width(), size.height()));
+            if (mode == QIcon::Disabled && !made.isNull()) {
+                QStyleOption option;
+                option.palette = QGuiApplication::palette();
+                made = QApplication::style()->generatedIconPixmap(QIcon::Disabled, made, &option);
+            }
+        }
+        return made;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap shown = pixmap(QSize(qRound(rect.width() * ratio), qRound(rect.height() * ratio)), mode, state);
+        shown.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), shown);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {glyph_.size()}; }
+    QIconEngine* clone() const override { return new GlyphIconEngine(glyph_); }
+    QString key() const override { return QStringLiteral("picotam-glyph"); }
+
+private:
+    static qint64 sizeKey(const QSize& size) { return (qint64(size.width()) << 32) | quint32(size.height()); }
+
+    QImage glyph_;
+    std::map<qint64, QPixmap> sizes_, disabled_;
+};
+
 QIcon glyphIcon(const QImage& glyph, Pixel transparent)
 {
     QImage image = glyph.convertToFormat(QImage::Format_ARGB32);
@@ -130,16 +175,7 @@ QIcon glyphIcon(const QImage& glyph, Pixel transparent)
                 row[x] = 0;
         }
     }
-    QIcon icon;
-    for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0, 4.0}) {
-        QPixmap pixmap =
-            QPixmap::fromImage(nearestScaled(image, qRound(image.width() * ratio), qRound(image.height() * ratio)));
-        if (pixmap.isNull())
-            continue;
-        pixmap.setDevicePixelRatio(ratio);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new GlyphIconEngine(std::move(image)));
 }
 
 Qt::WindowFlags flagsFor(BorderIcons icons)
@@ -313,12 +349,20 @@ private:
 
     void firstPaint()
     {
+        QtForm* form = &form_;
+        QMetaObject::invokeMethod(
+            this,
+            [form] {
+                if (form->afterFirstPaint)
+                    form->afterFirstPaint();
+            },
+            Qt::QueuedConnection);
         if (!reportFirstPaint())
             return;
         writeFirstPaintReport();
         if (exitAfterFirstPaint()) {
-            // After the paint, the way an end request goes.
-            QtForm* form = &form_;
+            // After the paint and the work left for after it, the way an end
+            // request goes.
             QMetaObject::invokeMethod(
                 this, [form] { form->requestClose(true); }, Qt::QueuedConnection);
         }
@@ -513,19 +557,31 @@ void QtForm::setCaption(const std::string& caption) { window_->setWindowTitle(QS
 
 void QtForm::setIcon(const Surface& icon)
 {
-    // The game's own icon, and beside it the other sizes the desktop icon is
-    // installed in (built into the program), so that docks and task
-    // switchers that show large icons need not blow up 32 x 32 pixels.
-    QIcon windowIcon(QPixmap::fromImage(toQImage(icon)));
-    const QSize own(icon.width(), icon.height());
-    for (const QFileInfo& file : QDir(QStringLiteral(":/icons")).entryInfoList({QStringLiteral("*.png")})) {
-        const QPixmap size(file.filePath());
-        if (!size.isNull() && size.size() != own)
-            windowIcon.addPixmap(size);
-    }
-    window_->setWindowIcon(windowIcon);
+    windowIcon_ = QIcon(QPixmap::fromImage(toQImage(icon)));
+    window_->setWindowIcon(windowIcon_);
     // The error box and the splash show it too.
-    QApplication::setWindowIcon(windowIcon);
+    QApplication::setWindowIcon(windowIcon_);
+}
+
+void QtForm::addLargeIconSizes()
+{
+    // Beside the game's own icon, the other sizes the desktop icon is
+    // installed in (built into the program), so that docks and task
+    // switchers that show large icons need not blow up 32 x 32 pixels. Left
+    // until after the first paint: decoding them and handing them to the
+    // window system took a tenth of start-up.
+    const QList<QSize> have = windowIcon_.availableSizes();
+    // Listed without a name filter: a filter is a regular expression, and
+    // compiling one took 400 KB.
+    for (const QFileInfo& file : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
+        if (file.suffix() != QLatin1String("png"))
+            continue;
+        const QPixmap size(file.filePath());
+        if (!size.isNull() && !have.contains(size.size()))
+            windowIcon_.addPixmap(size);
+    }
+    window_->setWindowIcon(windowIcon_);
+    QApplication::setWindowIcon(windowIcon_);
 }
 
 void QtForm::setClientSize(int width, int height)

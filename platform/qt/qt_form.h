@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -131,6 +132,12 @@ public:
     std::function<void()> closing;
     // Called once the close has gone ahead.
     std::function<void()> closed;
+    // Called once, from the event loop, just after the board's first paint:
+    // for work the first paint does not need.
+    std::function<void()> afterFirstPaint;
+    // Adds the larger sizes of the window's icon (docks and task switchers
+    // show them); the game's own size is set at once by setIcon.
+    void addLargeIconSizes();
 
     // Input from the player reaches the game only while this holds.
     bool acceptsInput() const { return enabled_ && !finished_; }
@@ -165,6 +172,7 @@ private:
     std::unique_ptr<InputGate> gate_;
     QImage image_;
     BorderIcons icons_ = biSystemMenu | biMinimize;
+    QIcon windowIcon_;
     bool enabled_ = true;
     bool handCursor_ = false;
     bool presenting_ = false;

@@ -9,11 +9,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/form1.h"
 #include "app/pictures.h"
@@ -70,13 +72,22 @@ TEST(X11Identity, MainWindowCaptionClassAndIconAsAWindowManagerReadsThem)
     EXPECT_EQ(windowProperty(window, "_NET_WM_NAME"), "\"ピコタム Ver1.2\"");
     // Instance and class both name the desktop entry (StartupWMClass).
     EXPECT_EQ(windowProperty(window, "WM_CLASS"), std::string("\"") + kAppId + "\", \"" + kAppId + "\"");
-    // The game's 32 x 32 icon and every size installed into the icon theme.
+    // The game's 32 x 32 icon at once, and every size installed into the
+    // icon theme just after the first paint.
+    const std::map<int, int> all{{32, 1}, {48, 1}, {64, 1}, {128, 1}, {256, 1}};
     std::map<int, int> sizes;
-    for (const auto& [w, h] : windowIconSizes(window)) {
-        EXPECT_EQ(w, h);
-        ++sizes[w];
-    }
-    EXPECT_EQ(sizes, (std::map<int, int>{{32, 1}, {48, 1}, {64, 1}, {128, 1}, {256, 1}}));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        sizes.clear();
+        for (const auto& [w, h] : windowIconSizes(window)) {
+            EXPECT_EQ(w, h);
+            ++sizes[w];
+        }
+        EXPECT_EQ(sizes.count(32), 1u);
+        if (sizes != all)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (sizes != all && std::chrono::steady_clock::now() < end);
+    EXPECT_EQ(sizes, all);
 }
 
 // The real backend in this process, on the virtual display.

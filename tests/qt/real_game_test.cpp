@@ -4,10 +4,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/form1.h"
 #include "platform/qt/qt_application.h"
@@ -124,6 +127,33 @@ private:
     std::size_t next_ = 0;
     std::size_t returned_ = 0;
 };
+
+// The sound device opens just after the board's first paint, not during
+// start-up; START pressed as the window appears is still heard: the spin's
+// sound reaches the device well within a second of the press.
+TEST_F(RealGame, StartPressedAsTheWindowAppearsIsHeard)
+{
+    using Clock = std::chrono::steady_clock;
+    bool painted = false;
+    std::function<void()> afterFirstPaint = app->qtForm().afterFirstPaint;
+    app->qtForm().afterFirstPaint = [&] {
+        painted = true;
+        afterFirstPaint();
+    };
+    Clock::time_point pressed;
+    play({{[&] { return painted; },
+           [&] {
+               pressed = Clock::now();
+               clickStart();
+           }},
+          {[&] { return app->sdlSound().lastStartDelay() || Clock::now() - pressed > std::chrono::seconds(2); },
+           [] {}}});
+    const std::optional<std::chrono::microseconds> delay = app->sdlSound().lastStartDelay();
+    ASSERT_TRUE(delay) << "the spin's sound never reached the device";
+    EXPECT_LT(*delay, std::chrono::seconds(1));
+    std::printf("START pressed at the first paint: its sound reached the device after %.1f ms\n",
+                double(delay->count()) / 1000);
+}
 
 TEST_F(RealGame, TwoMissesByClickingTheRealButtons)
 {
