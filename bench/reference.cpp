@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@
 
 namespace {
 
-// Milliseconds since static initialization at each step, for the line the
+// Milliseconds since static initialization (and minor page faults) at each step, for the line the
 // first paint writes (the game reports its own steps the same way).
 const QElapsedTimer sinceLoad = [] {
     QElapsedTimer t;
@@ -37,8 +39,11 @@ std::string phases;
 
 void mark(const char* phase)
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     char part[96];
-    std::snprintf(part, sizeof part, " %s %.1f,", phase, double(sinceLoad.nsecsElapsed()) / 1e6);
+    std::snprintf(part, sizeof part, " %s %.1f (%ld faults),", phase, double(sinceLoad.nsecsElapsed()) / 1e6,
+                  usage.ru_minflt);
     phases += part;
 }
 

@@ -3,10 +3,16 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/qt/sdl_library.h"
 
 namespace platform::qt {
 
@@ -29,24 +35,31 @@ constexpr Uint16 kDeviceFrames = 512;
 // environment wins (SDL_AUDIO_DEVICE_APP_NAME, SDL_AUDIO_DEVICE_STREAM_NAME,
 // SDL_AUDIO_DEVICE_STREAM_ROLE, and SDL_APP_NAME, which SDL uses for the
 // application when the audio one is unset).
-void nameTheSoundForMixers()
-{
-    const char* const appName = SDL_GetHint(SDL_HINT_APP_NAME);
-    if (appName == nullptr || *appName == '\0')
-        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ピコタム", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "効果音", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game", SDL_HINT_DEFAULT);
+constexpr const char* kStreamRole = "game";
 
-    // SDL 2.26's PulseAudio driver passes no role to the server (only its
-    // PipeWire driver reads the hint). The PulseAudio client library takes
-    // properties of the whole client from the environment, and the server
-    // hands them on to the client's streams: the role goes that way, unless
-    // the user already gives one there. Through qputenv, whose lock Qt's own
-    // readers of the environment take too; the audio thread does not run yet.
-    const char* const role = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE);
-    if (role != nullptr && *role != '\0' && !qEnvironmentVariableIsSet("PULSE_PROP_media.role") &&
-        !qgetenv("PULSE_PROP").contains("media.role"))
-        qputenv("PULSE_PROP_media.role", QByteArray(role));
+void nameTheSoundForMixers(const SdlLibrary& sdl)
+{
+    const char* const appName = sdl.GetHint(SDL_HINT_APP_NAME);
+    if (appName == nullptr || *appName == '\0')
+        sdl.SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ピコタム", SDL_HINT_DEFAULT);
+    sdl.SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "効果音", SDL_HINT_DEFAULT);
+    sdl.SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kStreamRole, SDL_HINT_DEFAULT);
+}
+
+// SDL 2.26's PulseAudio driver passes no role to the server (only its
+// PipeWire driver reads the hint). The PulseAudio client library takes
+// properties of the whole client from the environment, and the server hands
+// them on to the client's streams: the role goes that way (the user's
+// SDL_AUDIO_DEVICE_STREAM_ROLE, else the game's), unless the user already
+// gives one there. Through qputenv, on the game's thread, whose lock Qt's own
+// readers of the environment take too, before the audio thread runs.
+void passTheRoleToPulseAudio()
+{
+    QByteArray role = qgetenv(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE);
+    if (role.isEmpty())
+        role = kStreamRole;
+    if (!qEnvironmentVariableIsSet("PULSE_PROP_media.role") && !qgetenv("PULSE_PROP").contains("media.role"))
+        qputenv("PULSE_PROP_media.role", role);
 }
 
 // SDL's sample formats and the voice's, one for one.
@@ -132,7 +145,8 @@ struct SdlSoundPlayer::Device {
     bool everOpened = false;
     bool ending = false;  // shut down: close what is open, then end
     bool threadDone = false;
-    std::optional<Request> pending;  // asked for while the device was not open
+    std::optional<Request> pending;   // asked for while the device was not open
+    const SdlLibrary* sdl = nullptr;  // set by the thread before it opens the device
     SDL_AudioDeviceID id = 0;
     Uint8 silence = 0;
     int periodFrames = 0;  // frames the device pulls at a time
@@ -160,47 +174,36 @@ SdlSoundPlayer::~SdlSoundPlayer()
     // the device and let go of what SDL allocated for it. One that a stalled
     // sound server holds is left behind: the program ends without waiting
     // on the server.
-    if (worker_ == nullptr)
+    if (!worker_.joinable())
         return;
     std::unique_lock lock(device_->mutex);
     const bool finished = device_->changed.wait_for(lock, kThreadGrace, [&] { return device_->threadDone; });
     lock.unlock();
     if (finished)
-        SDL_WaitThread(worker_, nullptr);
+        worker_.join();
     else
-        SDL_DetachThread(worker_);
-    worker_ = nullptr;
+        worker_.detach();
 }
 
 void SdlSoundPlayer::open()
 {
     if (shutDown_ || device_)
         return;
-    // Hints and the environment are set here, on the game's thread, before
-    // any thread of SDL's or ours runs.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program handles its own end requests
-    nameTheSoundForMixers();
+    passTheRoleToPulseAudio();
     device_ = std::make_shared<Device>(idleAfter_);
-    // An SDL thread, not a std::thread: SDL lets go of its per-thread data
-    // (the error message buffer) only for threads of its own.
-    auto* share = new std::shared_ptr<Device>(device_);
-    worker_ = SDL_CreateThread(&SdlSoundPlayer::worker, "picotam-audio", share);
-    if (worker_ == nullptr) {
-        delete share;
+    try {
+        worker_ = std::thread([device = device_] {
+            ::pthread_setname_np(::pthread_self(), "picotam-audio");
+            run(*device);
+            const std::lock_guard lock(device->mutex);
+            device->threadDone = true;
+            device->changed.notify_all();
+        });
+    } catch (const std::system_error&) {  // no thread to be had: silent
         const std::lock_guard lock(device_->mutex);
         device_->state = Device::State::Failed;
         device_->threadDone = true;
     }
-}
-
-int SDLCALL SdlSoundPlayer::worker(void* share)
-{
-    const std::unique_ptr<std::shared_ptr<Device>> device(static_cast<std::shared_ptr<Device>*>(share));
-    run(**device);
-    const std::lock_guard lock((*device)->mutex);
-    (*device)->threadDone = true;
-    (*device)->changed.notify_all();
-    return 0;
 }
 
 void SdlSoundPlayer::run(Device& d)
@@ -212,10 +215,20 @@ void SdlSoundPlayer::run(Device& d)
         d.changed.notify_all();
     };
     lock.unlock();
-    const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!audio)
-        SDL_ClearError();
+    // The library is loaded here, off the game's thread, the first time.
+    const SdlLibrary* sdl = sdlLibrary();
+    bool audio = false;
+    if (sdl != nullptr) {
+        sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program handles its own end requests
+        nameTheSoundForMixers(*sdl);
+        audio = sdl->InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!audio) {
+            sdl->ClearError();
+            sdl->TLSCleanup();
+        }
+    }
     lock.lock();
+    d.sdl = sdl;
     if (!audio) {
         become(State::Failed);
         return;
@@ -240,7 +253,7 @@ void SdlSoundPlayer::run(Device& d)
             startPending(d);
             d.lastSounding.store(ticks());
             become(State::Open);
-            SDL_PauseAudioDevice(d.id, 0);
+            d.sdl->PauseAudioDevice(d.id, 0);
             // Open until the end, or until nothing has sounded for idleAfter.
             while (!d.ending) {
                 const Clock::time_point quietUntil =
@@ -251,9 +264,9 @@ void SdlSoundPlayer::run(Device& d)
                 }
                 // The callback marks what it plays; a sound just asked for,
                 // or a device that stopped pulling, shows here.
-                SDL_LockAudioDevice(d.id);
+                d.sdl->LockAudioDevice(d.id);
                 const bool sounding = d.voice->sounding();
-                SDL_UnlockAudioDevice(d.id);
+                d.sdl->UnlockAudioDevice(d.id);
                 if (!sounding)
                     break;
                 d.lastSounding.store(ticks());
@@ -276,7 +289,8 @@ void SdlSoundPlayer::run(Device& d)
     if (d.state != State::Failed)
         become(State::Closed);
     lock.unlock();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    d.sdl->QuitSubSystem(SDL_INIT_AUDIO);
+    d.sdl->TLSCleanup();  // this thread is not one of the library's own
 }
 
 bool SdlSoundPlayer::openDevice(Device& d)
@@ -288,18 +302,18 @@ bool SdlSoundPlayer::openDevice(Device& d)
     SDL_AudioSpec have{};
     // The device's own rate saves SDL a second resampling; format and
     // channels stay ours (SDL converts if the device differs).
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    SDL_AudioDeviceID id = d.sdl->OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     std::optional<wave::Format> format = id != 0 ? voiceFormat(have) : std::nullopt;
     if (id != 0 && !format) {
         // Something the voice cannot write: SDL converts from ours instead.
-        SDL_CloseAudioDevice(id);
-        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        d.sdl->CloseAudioDevice(id);
+        id = d.sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
         format = id != 0 ? voiceFormat(have) : std::nullopt;
     }
     if (id == 0 || !format) {
         if (id != 0)
-            SDL_CloseAudioDevice(id);
-        SDL_ClearError();
+            d.sdl->CloseAudioDevice(id);
+        d.sdl->ClearError();
         return false;
     }
     // The voice is in place before the device runs and before the game may
@@ -322,9 +336,9 @@ void SdlSoundPlayer::startPending(Device& d)
     if (!request.loop && Clock::now() - request.at > kStaleRequest)
         return;
     const wave::Voice::Sound* sound = d.voice->prepare(request.image, request.size);
-    SDL_LockAudioDevice(d.id);
+    d.sdl->LockAudioDevice(d.id);
     d.voice->start(sound, request.loop);
-    SDL_UnlockAudioDevice(d.id);
+    d.sdl->UnlockAudioDevice(d.id);
 }
 
 void SdlSoundPlayer::closeDevice(Device& d, bool fade)
@@ -334,23 +348,23 @@ void SdlSoundPlayer::closeDevice(Device& d, bool fade)
     // does not run, so a device that stopped pulling cannot hold the close up.
     const SDL_AudioDeviceID id = d.id;
     wave::Voice& voice = *d.voice;
-    SDL_LockAudioDevice(id);
+    d.sdl->LockAudioDevice(id);
     bool sounding = fade && voice.sounding();
-    SDL_UnlockAudioDevice(id);
-    if (sounding && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
+    d.sdl->UnlockAudioDevice(id);
+    if (sounding && d.sdl->GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
         const int rate = voice.output().rate;
         const auto frames = 2 * std::max<int>(d.periodFrames, kDeviceFrames) + 2 * int(voice.rampFrames());
         const auto limit = std::chrono::milliseconds(std::min(100, 10 + frames * 1000 / std::max(rate, 1)));
         const auto until = Clock::now() + limit;
         while (sounding && Clock::now() < until) {
-            SDL_Delay(1);
-            SDL_LockAudioDevice(id);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            d.sdl->LockAudioDevice(id);
             sounding = voice.sounding();
-            SDL_UnlockAudioDevice(id);
+            d.sdl->UnlockAudioDevice(id);
         }
     }
-    SDL_PauseAudioDevice(id, 1);
-    SDL_CloseAudioDevice(id);  // joins the audio thread
+    d.sdl->PauseAudioDevice(id, 1);
+    d.sdl->CloseAudioDevice(id);  // joins the audio thread
 }
 
 void SDLCALL SdlSoundPlayer::feed(void* device, Uint8* stream, int len)
@@ -417,10 +431,10 @@ void SdlSoundPlayer::play(const std::uint8_t* image, std::size_t size, bool loop
         // Decoding happens outside the device lock, so the device never
         // waits for it.
         const wave::Voice::Sound* sound = d.voice->prepare(image, size);
-        SDL_LockAudioDevice(d.id);
+        d.sdl->LockAudioDevice(d.id);
         d.request();
         d.voice->start(sound, loop);
-        SDL_UnlockAudioDevice(d.id);
+        d.sdl->UnlockAudioDevice(d.id);
         return;
     }
     default:
@@ -444,9 +458,9 @@ void SdlSoundPlayer::stop(const std::uint8_t* image)
         d.pending.reset();
     if (d.state != Device::State::Open)
         return;
-    SDL_LockAudioDevice(d.id);
+    d.sdl->LockAudioDevice(d.id);
     d.voice->stop(image);
-    SDL_UnlockAudioDevice(d.id);
+    d.sdl->UnlockAudioDevice(d.id);
 }
 
 bool SdlSoundPlayer::playing()
@@ -459,9 +473,9 @@ bool SdlSoundPlayer::playing()
         return true;
     if (d.state != Device::State::Open)
         return false;
-    SDL_LockAudioDevice(d.id);
+    d.sdl->LockAudioDevice(d.id);
     const bool on = d.voice->playing();
-    SDL_UnlockAudioDevice(d.id);
+    d.sdl->UnlockAudioDevice(d.id);
     return on;
 }
 
@@ -479,9 +493,9 @@ void SdlSoundPlayer::shutdown()
     if (d.state == Device::State::Open) {
         // Whatever plays fades out rather than stopping mid-wave, which pops;
         // the player's thread closes the device once it has.
-        SDL_LockAudioDevice(d.id);
+        d.sdl->LockAudioDevice(d.id);
         d.voice->stopAll();
-        SDL_UnlockAudioDevice(d.id);
+        d.sdl->UnlockAudioDevice(d.id);
     }
     d.changed.notify_all();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/wave.h"
@@ -28,7 +29,8 @@ SDL_AudioSpec sdlAudio(const wave::Format& format);
 constexpr std::chrono::milliseconds kIdleAfter{5000};
 
 // Opens the audio device on a worker thread of its own, from open() or the
-// first request on: a sound server that takes its time, or accepts the
+// first request on, loading the audio library there the first time (see
+// sdl_library.h): a sound server that takes its time, or accepts the
 // connection and never answers, holds up neither the window nor an end
 // request. After idleAfter of silence the same thread closes the device,
 // so the sound server may let the sound card rest and no audio thread feeds
@@ -40,8 +42,8 @@ constexpr std::chrono::milliseconds kIdleAfter{5000};
 // a sound server that stops answering while the game plays holds up neither
 // the close nor the program's end. Without a usable device at the start (no
 // sound card, no sound server, SDL_AUDIODRIVER naming a driver that does not
-// work) the player stays silent for good, without any message. A desktop
-// mixer shows its stream as "効果音" of "ピコタム", role "game", unless the
+// work, or no audio library, libSDL2-2.0.so.0) the player stays silent for
+// good, without any message. A desktop mixer shows its stream as "効果音" of "ピコタム", role "game", unless the
 // user's environment names them otherwise (see nameTheSoundForMixers).
 class SdlSoundPlayer : public SoundPlayer {
 public:
@@ -79,7 +81,6 @@ public:
 
 private:
     struct Device;
-    static int SDLCALL worker(void* share);
     static void run(Device& device);
     static bool openDevice(Device& device);
     static void closeDevice(Device& device, bool fade);
@@ -89,7 +90,7 @@ private:
 
     const std::chrono::milliseconds idleAfter_;
     std::shared_ptr<Device> device_;  // none before open()
-    SDL_Thread* worker_ = nullptr;
+    std::thread worker_;
     bool shutDown_ = false;
 };
 

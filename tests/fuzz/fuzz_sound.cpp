@@ -5,10 +5,12 @@
 // the real playback code: a Voice filled buffer by buffer, and (for inputs
 // whose first byte is 0xf8 or above: the device start and stop are slow) the SDL player on SDL's dummy driver.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "media/soundbank.h"
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         player.waitUntilSettled(std::chrono::seconds(5));
         player.playOnce(image, cap);
         player.playLoop(image, cap);
-        SDL_Delay(1);  // let the audio thread take a buffer or two
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let the audio thread take a buffer or two
         player.stop(image);
         player.shutdown();
     }

@@ -236,6 +236,29 @@ TEST(StartUpReasons, NoThreadEndsStartUpWithAMessageNeverAHang)
     }
 }
 
+// The audio library is loaded when the sound device opens, just after the
+// first paint: without it (libsdl2 not installed) the game starts, paints
+// and ends as usual, silent, and says nothing of it.
+TEST(StartUpReasons, WithoutTheAudioLibraryTheGameStartsSilent)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's runtime must come before any preloaded library";
+#endif
+    Folder folder;
+    testsupport::ChildOptions o;
+    o.cwd = folder.path();
+    o.set = {"QT_QPA_PLATFORM=offscreen", "PICOTAM_NO_ERROR_BOX=1", "PICOTAM_REPORT_FIRST_PAINT=1",
+             "PICOTAM_EXIT_AFTER_FIRST_PAINT=1", std::string("LD_PRELOAD=") + PICOTAM_NO_AUDIO_LIBRARY};
+    o.clearGameSettings = true;
+    o.limit = std::chrono::seconds(20);
+    const testsupport::ChildResult r = testsupport::runChild(PICOTAM_BINARY, o);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.describe();
+    EXPECT_NE(r.err.find("no_audio_library: refused libSDL2\n"), std::string::npos) << r.err;
+    // The game's only line is the report of the first paint.
+    EXPECT_NE(r.err.find("picotam: first paint "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("picotam:"), r.err.rfind("picotam:")) << r.err;
+}
+
 // Refused by the invalid-bitmap message, at once and in little memory; the
 // figures are printed beside those of a normal start.
 TEST(PictureClaims, AKilobyteClaimingGigabytesAndATerabyteFileAreRefusedInLittleMemory)
