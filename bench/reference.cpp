@@ -65,6 +65,9 @@ protected:
             reported_ = true;
             mark("first paint");
             phases.pop_back();
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            phases += "; peak memory so far " + std::to_string(double(usage.ru_maxrss) / 1024.0).substr(0, 4) + " MB";
             std::fprintf(stderr, "reference: first paint; ms since static initialization:%s\n", phases.c_str());
             std::fflush(stderr);
             QTimer::singleShot(0, qApp, &QApplication::quit);

@@ -30,6 +30,7 @@ struct Start {
     double seenMs = -1;      // fork to the report line, measured here
     double reportedMs = -1;  // what the program reported
     double peakMb = 0;
+    double peakAtPaintMb = 0;  // as the program itself reported it
     std::string line;
     bool ok = false;
 };
@@ -66,6 +67,9 @@ Start startOnce(const char* binary)
         if (s.seenMs < 0 && mark != std::string::npos && all.find('\n', mark) != std::string::npos) {
             s.seenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             s.line = all.substr(at, all.find('\n', mark) - at);
+            const std::size_t peak = s.line.find("peak memory so far ");
+            if (peak != std::string::npos)
+                s.peakAtPaintMb = std::atof(s.line.c_str() + peak + std::strlen("peak memory so far "));
             if (s.line.rfind("picotam: first paint ", 0) == 0)
                 s.reportedMs = std::atof(s.line.c_str() + std::strlen("picotam: first paint "));
         }
@@ -138,7 +142,7 @@ int main(int argc, char** argv)
     constexpr int kPairs = 15;
     startOnce(PICOTAM_BINARY);  // warms the file cache
     startOnce(REFERENCE_BINARY);
-    std::vector<double> seen, reported, peak, ratios, refSeen, refPeak, extraMb;
+    std::vector<double> seen, reported, peak, ratios, refSeen, refPeak, extraMb, extraAtPaintMb;
     std::string lastLine, lastReference;
     for (int i = 0; i < kPairs; ++i) {
         // Which of the two goes first alternates, so neither always finds
@@ -160,6 +164,7 @@ int main(int argc, char** argv)
         refPeak.push_back(reference.peakMb);
         ratios.push_back(game.seenMs / reference.seenMs);
         extraMb.push_back(game.peakMb - reference.peakMb);
+        extraAtPaintMb.push_back(game.peakAtPaintMb - reference.peakAtPaintMb);
         lastLine = game.line;
         lastReference = reference.line;
     }
@@ -182,9 +187,13 @@ int main(int argc, char** argv)
                "reference median " + bench::fixed(ref.median, 0) + " ms; the program's own report " +
                    bench::fixed(r.median, 0) + " ms",
                "<= 1.1x", ratio.median <= 1.1);
+    // The whole run: the game's ends once the work left for after the first
+    // paint (the sound device, the large icons) is done, so this counts it.
+    const bench::Summary atPaint = bench::summarize(extraAtPaintMb);
     bench::row(section, "peak resident memory, " + label,
                "median " + bench::fixed(m.median, 1) + " MB, max " + bench::fixed(m.max, 1) + " MB; +" +
-                   bench::fixed(extra.median, 1) + " MB over the reference",
+                   bench::fixed(extra.median, 1) + " MB over the reference (+" + bench::fixed(atPaint.median, 1) +
+                   " MB at the first paint)",
                "reference median " + bench::fixed(refM.median, 1) + " MB", "<= +6 MB", extra.median <= 6);
     // Where the time goes: the phases of the last start (ms since the
     // program's static initialization).

@@ -1,5 +1,7 @@
 #include "platform/surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -186,6 +188,24 @@ void ImageList::draw(Surface& dst, int x, int y, int index) const
     }
 }
 
+void prefault(void* block, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes < 64 * kPage)
+        return;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+    // Memory that is already present, or a kernel without the call (before
+    // Linux 5.14): nothing is done, and the pages fault as they are written.
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 bool Surface::loadFromMemory(const std::uint8_t* data, std::size_t size) { return decodeBmp(data, size, *this); }
 
 void Surface::loadFromFile(const std::string& name)
@@ -207,6 +227,7 @@ void Surface::loadFromFile(const std::string& name)
     std::unique_ptr<std::uint8_t[]> bytes;
     try {
         bytes.reset(new std::uint8_t[std::size_t(file.size())]);
+        prefault(bytes.get(), std::size_t(file.size()));  // the read fills all of it
     } catch (const std::bad_alloc&) {
         throw FileError(invalidBitmapMessage(), name + ": " + std::strerror(ENOMEM));
     }

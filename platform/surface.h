@@ -24,13 +24,25 @@ constexpr Pixel rgb(unsigned r, unsigned g, unsigned b)
 // Pixel storage starts on a cache line. Large blocks from malloc start 16
 // bytes past a page boundary, which made every row copy of the slot column
 // load across two cache lines; aligned, a 160-pixel row is ten whole lines.
+// Makes the pages of a large block of fresh memory present in one call, so
+// that filling it does not fault once every 4 KB: on a virtual machine each
+// fault is a trip to the hypervisor, and one by one they were most of the
+// time start-up spent reading pictures. Blocks under 256 KB, and systems
+// without the call, are left as they are.
+void prefault(void* block, std::size_t bytes);
+
 template <typename T> struct CacheLineAllocator {
     using value_type = T;
     static constexpr std::align_val_t kAlign{64};
 
     CacheLineAllocator() = default;
     template <typename U> CacheLineAllocator(const CacheLineAllocator<U>&) noexcept { }
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    T* allocate(std::size_t n)
+    {
+        T* p = static_cast<T*>(::operator new(n * sizeof(T), kAlign));
+        prefault(p, n * sizeof(T));  // every pixel is written at once
+        return p;
+    }
     void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlign); }
     template <typename U> friend bool operator==(const CacheLineAllocator&, const CacheLineAllocator<U>&)
     {

@@ -96,7 +96,10 @@ void writeFirstPaintReport()
         std::snprintf(part, sizeof part, " %s %.1f (%ld faults),", phase.name, ms(phase.at), phase.pageFaults);
         line += part;
     }
-    std::snprintf(part, sizeof part, " first paint %.1f (%ld faults)", ms(now), pageFaultsSoFar());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::snprintf(part, sizeof part, " first paint %.1f (%ld faults); peak memory so far %.1f MB", ms(now),
+                  usage.ru_minflt, double(usage.ru_maxrss) / 1024.0);
     line += part;
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
