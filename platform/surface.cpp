@@ -194,12 +194,14 @@ void prefault(void* block, std::size_t bytes)
     constexpr std::uintptr_t kPage = 4096;
     if (bytes < 64 * kPage)
         return;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+    // The whole pages inside the block.
+    auto* const start = static_cast<std::uint8_t*>(block);
+    std::uint8_t* const from = start + (kPage - reinterpret_cast<std::uintptr_t>(start) % kPage) % kPage;
+    std::uint8_t* const to = start + bytes - reinterpret_cast<std::uintptr_t>(start + bytes) % kPage;
     // Memory that is already present, or a kernel without the call (before
     // Linux 5.14): nothing is done, and the pages fault as they are written.
     if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        ::madvise(from, std::size_t(to - from), MADV_POPULATE_WRITE);
 #else
     (void)block;
     (void)bytes;
