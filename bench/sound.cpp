@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/support.h"
@@ -50,10 +49,7 @@ int main()
         if (!player.waitUntilIdle(10s))
             break;
         player.playOnce(sound.data(), sound.size());
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (!player.lastStartDelay() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(100us);
-        if (const auto delay = player.lastStartDelay())
+        if (const auto delay = player.waitForStartDelay(5s))
             delays.push_back(double(delay->count()) / 1000);
     }
     if (delays.size() != std::size_t(kRounds)) {

@@ -21,9 +21,6 @@ constexpr Pixel rgb(unsigned r, unsigned g, unsigned b)
     return (Pixel(r & 0xffu) << 16) | (Pixel(g & 0xffu) << 8) | Pixel(b & 0xffu);
 }
 
-// Pixel storage starts on a cache line. Large blocks from malloc start 16
-// bytes past a page boundary, which made every row copy of the slot column
-// load across two cache lines; aligned, a 160-pixel row is ten whole lines.
 // Makes the pages of a large block of fresh memory present in one call, so
 // that filling it does not fault once every 4 KB: on a virtual machine each
 // fault is a trip to the hypervisor, and one by one they were most of the
@@ -31,6 +28,9 @@ constexpr Pixel rgb(unsigned r, unsigned g, unsigned b)
 // without the call, are left as they are.
 void prefault(void* block, std::size_t bytes);
 
+// Pixel storage starts on a cache line. Large blocks from malloc start 16
+// bytes past a page boundary, which made every row copy of the slot column
+// load across two cache lines; aligned, a 160-pixel row is ten whole lines.
 template <typename T> struct CacheLineAllocator {
     using value_type = T;
     static constexpr std::align_val_t kAlign{64};

@@ -26,6 +26,22 @@ constexpr std::chrono::milliseconds kThreadGrace{800};
 // Small enough that a sound starts at once after its request.
 constexpr Uint16 kDeviceFrames = 512;
 
+// A sound played once that waited longer than this for the device is out of
+// step with the board: it is dropped.
+constexpr std::chrono::milliseconds kStaleRequest{1000};
+
+using Clock = std::chrono::steady_clock;
+
+// A moment on the steady clock as one number, for what the audio callback
+// shares without a lock.
+std::int64_t ticks(Clock::time_point at = Clock::now())
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+// The role the game's stream has in a mixer unless the user names another.
+constexpr const char* kStreamRole = "game";
+
 // How a desktop mixer (pavucontrol, `pactl list sink-inputs`; PipeWire's
 // through pipewire-pulse) shows the game's sound: the application, its one
 // stream and what that stream is for. Must run before the audio subsystem
@@ -35,8 +51,6 @@ constexpr Uint16 kDeviceFrames = 512;
 // environment wins (SDL_AUDIO_DEVICE_APP_NAME, SDL_AUDIO_DEVICE_STREAM_NAME,
 // SDL_AUDIO_DEVICE_STREAM_ROLE, and SDL_APP_NAME, which SDL uses for the
 // application when the audio one is unset).
-constexpr const char* kStreamRole = "game";
-
 void nameTheSoundForMixers(const SdlLibrary& sdl)
 {
     const char* const appName = sdl.GetHint(SDL_HINT_APP_NAME);
@@ -100,23 +114,6 @@ SDL_AudioSpec sdlAudio(const wave::Format& format)
     audio.freq = format.rate;
     return audio;
 }
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// A moment on the steady clock as one number, for what the audio callback
-// shares without a lock.
-std::int64_t ticks(Clock::time_point at = Clock::now())
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-}
-
-// A sound played once that waited longer than this for the device is out of
-// step with the board: it is dropped.
-constexpr std::chrono::milliseconds kStaleRequest{1000};
-
-}  // namespace
 
 // The device and what the player's thread, the audio callback and the game
 // share. The thread holds it too, so it outlives a player that gave up
@@ -209,12 +206,11 @@ void SdlSoundPlayer::open()
 void SdlSoundPlayer::run(Device& d)
 {
     using State = Device::State;
-    std::unique_lock lock(d.mutex);
-    auto become = [&](State state) {
+    std::unique_lock lock(d.mutex, std::defer_lock);
+    auto become = [&](State state) {  // with the lock held
         d.state = state;
         d.changed.notify_all();
     };
-    lock.unlock();
     // The library is loaded here, off the game's thread, the first time.
     const SdlLibrary* sdl = sdlLibrary();
     bool audio = false;
@@ -416,6 +412,16 @@ std::optional<std::chrono::microseconds> SdlSoundPlayer::lastStartDelay() const
     if (delay < 0)
         return std::nullopt;
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(delay));
+}
+
+std::optional<std::chrono::microseconds> SdlSoundPlayer::waitForStartDelay(std::chrono::milliseconds limit) const
+{
+    // The callback cannot wake a waiter (it never takes the player's lock):
+    // polled. The delay is the callback's own reading, not the poll's.
+    const auto end = Clock::now() + limit;
+    while (!lastStartDelay() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return lastStartDelay();
 }
 
 void SdlSoundPlayer::play(const std::uint8_t* image, std::size_t size, bool loop)

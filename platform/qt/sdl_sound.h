@@ -43,8 +43,9 @@ constexpr std::chrono::milliseconds kIdleAfter{5000};
 // the close nor the program's end. Without a usable device at the start (no
 // sound card, no sound server, SDL_AUDIODRIVER naming a driver that does not
 // work, or no audio library, libSDL2-2.0.so.0) the player stays silent for
-// good, without any message. A desktop mixer shows its stream as "効果音" of "ピコタム", role "game", unless the
-// user's environment names them otherwise (see nameTheSoundForMixers).
+// good, without any message. A desktop mixer shows its stream as "効果音" of
+// "ピコタム", role "game", unless the user's environment names them otherwise
+// (see nameTheSoundForMixers).
 class SdlSoundPlayer : public SoundPlayer {
 public:
     explicit SdlSoundPlayer(std::chrono::milliseconds idleAfter = kIdleAfter);
@@ -78,6 +79,8 @@ public:
     // From the last request to play to the first period of output that
     // carried sound, or nothing while it has not come (yet).
     std::optional<std::chrono::microseconds> lastStartDelay() const;
+    // Waits up to `limit` for that delay; what lastStartDelay() then says.
+    std::optional<std::chrono::microseconds> waitForStartDelay(std::chrono::milliseconds limit) const;
 
 private:
     struct Device;

@@ -70,16 +70,6 @@ TEST(SdlSoundPlayer, SilentWithoutADeviceAndDeafAfterShutdown)
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-// Waits up to `limit` for the last request's sound to reach the device.
-std::optional<std::chrono::microseconds> startDelay(platform::qt::SdlSoundPlayer& player,
-                                                    std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!player.lastStartDelay() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return player.lastStartDelay();
-}
-
 // Through silence the device closes, so no audio thread feeds the sound
 // server silence; a sound keeps it open, a loop for as long as it runs. The
 // next sound reopens it and is heard, not lost; a loop stopped before the
@@ -109,7 +99,7 @@ TEST(SdlSoundPlayer, ClosesThroughSilenceAndReopensForTheNextSound)
         SCOPED_TRACE(round);
         player.playOnce(blip.data(), blip.size());
         EXPECT_TRUE(player.playing());
-        const std::optional<std::chrono::microseconds> delay = startDelay(player, 2s);
+        const std::optional<std::chrono::microseconds> delay = player.waitForStartDelay(2s);
         ASSERT_TRUE(delay) << "the sound asked for while the device was closed was never heard";
         EXPECT_LT(*delay, 500ms);  // well before the next idle close could come
         EXPECT_TRUE(player.deviceOpen());

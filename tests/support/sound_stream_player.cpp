@@ -18,7 +18,6 @@
 #include <cstring>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/qt/sdl_sound.h"
@@ -74,10 +73,7 @@ int main(int argc, char** argv)
             std::puts(player.waitUntilIdle(std::chrono::seconds(10)) ? "idle" : "still open");
         } else if (commands && line == "play") {
             player.playOnce(image.data(), image.size());
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!player.lastStartDelay() && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (const auto delay = player.lastStartDelay())
+            if (const auto delay = player.waitForStartDelay(std::chrono::seconds(5)))
                 std::printf("started %lld\n", static_cast<long long>(delay->count()));
             else
                 std::puts("not started");
