@@ -8,6 +8,8 @@ in one folder (build/web/site), the same bytes from the same sources.
   --shell     the page's own files (platform/web/shell)
   --assets    the game's pictures and sounds (assets/), its splash and icons
 
+The page's script is its modules (shell/page/, from main.js) bundled into
+one page.js, and its style page.css, both minified by esbuild.
 The program and the pictures and sounds go gzipped, whatever the host does:
 the pictures as 8-bit bitmaps where their colours allow (the same pixels);
 page.js fetches them and unpacks them with the browser's DecompressionStream.
@@ -26,12 +28,14 @@ import json
 import pathlib
 import shutil
 import struct
+import subprocess
 import sys
 
 from PIL import Image
 
-# The page's own files, copied as they are (index.html takes the version).
-SHELL = ['index.html', 'page.js', 'page.css', 'sound-output.js', 'manifest.webmanifest']
+# The page's own files, copied as they are (index.html takes the version);
+# its script and style are made by esbuild (page_files).
+SHELL = ['index.html', 'sound-output.js', 'manifest.webmanifest']
 # Icons: the page's favicon and the manifest's.
 ICONS = {'icon.png': 'icons/picotam-32.png', 'icon-192.png': 'icons/web-192.png',
          'icon-512.png': 'icons/web-512.png', 'icon-maskable-512.png': 'icons/web-maskable-512.png'}
@@ -93,6 +97,25 @@ def png(bmp):
         return encoded(exact_palette(opened.convert('RGB')), 'PNG')
 
 
+def esbuild(*arguments):
+    """What esbuild writes for the arguments: Debian's, wherever else one is."""
+    tool = '/usr/bin/esbuild' if pathlib.Path('/usr/bin/esbuild').is_file() else shutil.which('esbuild')
+    if not tool:
+        sys.exit('make_site: esbuild is missing (Debian package esbuild; scripts/setup web installs it)')
+    done = subprocess.run([tool, *arguments, '--charset=utf8', '--log-level=warning'], capture_output=True)
+    if done.returncode != 0:
+        sys.exit('make_site: esbuild failed:\n' + done.stderr.decode(errors='replace'))
+    return done.stdout
+
+
+def page_files(shell):
+    """page.js, the page's modules bundled and minified, and page.css, minified."""
+    script = esbuild(str(shell / 'page' / 'main.js'), '--bundle', '--minify', '--format=iife',
+                     '--target=es2020', '--legal-comments=none')
+    style = esbuild(str(shell / 'page.css'), '--minify', '--legal-comments=none')
+    return {'page.js': script, 'page.css': style}
+
+
 def program_script(path):
     """The program's script, refused if it was linked without Asyncify.
 
@@ -120,6 +143,7 @@ def main():
         if name == 'index.html':
             data = data.replace(b'@PROJECT_VERSION@', args.version.encode())
         site[name] = data
+    site.update(page_files(shell))
     site['splash.png'] = png(assets / 'embedded' / 'splash.bmp')
     for name, source in ICONS.items():
         site[name] = (assets / source).read_bytes()

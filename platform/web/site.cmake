@@ -4,7 +4,9 @@
 # The program (app/web_main.cpp) links in build/web/program; the site, every
 # file a host needs and nothing else, is made from it in build/web/site by
 # make_site.py:
-#   index.html page.js page.css     the page (shell/)
+#   index.html                      the page (shell/)
+#   page.js page.css                its script (the modules of shell/page/,
+#                                   bundled) and style, minified by esbuild
 #   sound-output.js                 the sound output's worklet
 #   sw.js manifest.webmanifest      offline play and installing
 #   splash.png icon*.png            the splash shown while the rest loads, icons
@@ -36,9 +38,10 @@ target_link_options(picotam PRIVATE
   -sDYNAMIC_EXECUTION=0)
 
 set(PICOTAM_SITE ${CMAKE_BINARY_DIR}/site)
+file(GLOB PICOTAM_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell/page/*.js)
 set(PICOTAM_WEB_SHELL
+  ${PICOTAM_WEB_PAGE}
   ${CMAKE_CURRENT_LIST_DIR}/shell/index.html
-  ${CMAKE_CURRENT_LIST_DIR}/shell/page.js
   ${CMAKE_CURRENT_LIST_DIR}/shell/page.css
   ${CMAKE_CURRENT_LIST_DIR}/shell/sound-output.js
   ${CMAKE_CURRENT_LIST_DIR}/shell/sw.js

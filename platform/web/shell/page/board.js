@@ -1,0 +1,180 @@
+// The board: the picture the program draws, enlarged onto the page's
+// canvas; presses on it; and the picture buttons that stand over it.
+import { post, state, PRESS, CLICK, PAINT } from './core.js';
+import { blocks, scale, clientWidth, clientHeight, fit, setClientSize as setLayoutSize } from './layout.js';
+
+const board = document.getElementById('board');
+export const canvas = document.getElementById('screen');
+const screenContext = canvas.getContext('2d', { alpha: false });
+// The board as the game draws it, one pixel for each board pixel. The canvas
+// on the page holds it enlarged to the screen's own pixels (each board pixel
+// a whole block of them), drawn here rather than stretched by the browser,
+// whose stretching lands a fraction of a pixel off at some ratios (2.625, 3)
+// and makes blocks of uneven size.
+export const boardCanvas = document.createElement('canvas');
+boardCanvas.width = canvas.width;
+boardCanvas.height = canvas.height;
+const context = boardCanvas.getContext('2d', { alpha: false });
+// The picture buttons stand in a layer over the board that is laid out in
+// screen pixels and brought down to CSS pixels as the canvas is, so that
+// their edges, too, fall on the board's blocks.
+export const buttonLayer = document.createElement('div');
+buttonLayer.id = 'buttons';
+board.appendChild(buttonLayer);
+
+let boardImage = null;
+
+export function rgbaImage(bytes, width, height) {
+  return new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4), width, height);
+}
+
+export function present(bytes, width, height) {
+  if (!boardImage || boardImage.width !== width || boardImage.height !== height)
+    boardImage = context.createImageData(width, height);
+  boardImage.data.set(bytes);
+  context.putImageData(boardImage, 0, 0);
+  showBoard();
+}
+
+// The board onto the page's canvas, every board pixel a block of screen
+// pixels (nearest neighbour).
+export function showBoard() {
+  screenContext.imageSmoothingEnabled = false;
+  screenContext.drawImage(boardCanvas, 0, 0, canvas.width, canvas.height);
+}
+
+export function setClientSize(width, height) {
+  setLayoutSize(width, height);
+  boardCanvas.width = width;
+  boardCanvas.height = height;
+  fit();
+}
+
+export const setHandCursor = () => board.classList.add('hand');
+
+// A press on the board: the board pixel under the pointer, through the
+// scale. A touch is a press of the left button.
+canvas.addEventListener('pointerdown', (event) => {
+  event.preventDefault();
+  if (!state.enabled || event.button < 0 || event.button > 2)
+    return;
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((event.clientX - box.left) / scale);
+  const y = Math.floor((event.clientY - box.top) / scale);
+  if (x >= 0 && y >= 0 && x < clientWidth && y < clientHeight)
+    post(PRESS, x, y, event.button);
+});
+canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+// A canvas whose picture the browser threw away gets it back from the game.
+canvas.addEventListener('contextrestored', () => post(PAINT));
+
+// ---------------------------------------------------------- picture buttons
+
+const buttons = [];
+
+function place(button) {
+  const { element, glyph } = button;
+  element.style.left = button.left * blocks + 'px';
+  element.style.top = button.top * blocks + 'px';
+  element.style.width = button.width * blocks + 'px';
+  element.style.height = button.height * blocks + 'px';
+  glyph.style.width = glyph.width * blocks + 'px';
+  glyph.style.height = glyph.height * blocks + 'px';
+  element.hidden = !button.visible;
+  element.disabled = !button.enabled;
+  // Parked below the board, a button is out of sight and out of reach:
+  // neither Tab nor a screen reader finds it there.
+  const outOfSight = button.top >= clientHeight;
+  element.tabIndex = outOfSight ? -1 : 0;
+  if (outOfSight) {
+    element.setAttribute('aria-hidden', 'true');
+    if (document.activeElement === element)
+      element.blur();
+  } else {
+    element.removeAttribute('aria-hidden');
+  }
+}
+
+export function placeButtons() {
+  for (const button of buttons)
+    place(button);
+}
+
+export function addButton(left, top, width, height, glyphBytes, glyphWidth, glyphHeight) {
+  const index = buttons.length;
+  const element = document.createElement('button');
+  element.type = 'button';
+  element.className = 'picture-button';
+  const glyph = document.createElement('canvas');
+  glyph.setAttribute('aria-hidden', 'true');
+  glyph.width = glyphWidth;
+  glyph.height = glyphHeight;
+  glyph.getContext('2d').putImageData(rgbaImage(glyphBytes, glyphWidth, glyphHeight), 0, 0);
+  element.appendChild(glyph);
+  const button = { element, glyph, left, top, width, height, visible: true, enabled: true, armed: false };
+  buttons.push(button);
+
+  // Pressed only while the window takes input: a press while it does not is
+  // dropped, and so is the click that its release makes.
+  element.addEventListener('pointerdown', (event) => {
+    button.armed = state.enabled && event.button === 0;
+    if (button.armed)
+      element.classList.add('down');
+    else
+      event.preventDefault();
+  });
+  element.addEventListener('pointerleave', () => element.classList.remove('down'));
+  element.addEventListener('pointerenter', (event) => {
+    if (button.armed && (event.buttons & 1) !== 0)
+      element.classList.add('down');
+  });
+  // Space and Enter never come this far (the page's keys take them for the
+  // game, keys.js); a click without a pointer is a screen reader's.
+  element.addEventListener('click', (event) => {
+    const byKey = event.detail === 0;
+    if (state.enabled && button.visible && button.enabled && (byKey || button.armed))
+      post(CLICK, index);
+    button.armed = false;
+  });
+  buttonLayer.appendChild(element);
+  place(button);
+}
+
+addEventListener('pointerup', () => {
+  for (const button of buttons)
+    button.element.classList.remove('down');
+});
+
+export function setButton(index, visible, enabledNow, top) {
+  const button = buttons[index];
+  button.visible = visible;
+  button.enabled = enabledNow;
+  button.top = top;
+  place(button);
+}
+
+export function setButtonName(index, name) {
+  buttons[index].element.setAttribute('aria-label', name);
+}
+
+// ----------------------------------------------------------- screen readers
+
+const boardKeys = document.getElementById('board-keys');
+const spoken = document.getElementById('spoken');
+
+// The board is a picture to a screen reader: the stage's name, and how it is
+// played as its description.
+export function describeBoard(name, description) {
+  canvas.setAttribute('aria-label', name);
+  boardKeys.textContent = description;
+}
+
+// Each notice a line of its own in the live region, so that two in a row
+// (the score, then the hits) are both spoken; the oldest go.
+export function announce(text) {
+  const line = document.createElement('p');
+  line.textContent = text;
+  spoken.appendChild(line);
+  while (spoken.childElementCount > 8)
+    spoken.firstElementChild.remove();
+}

@@ -1,0 +1,286 @@
+// Loading: the page fetches the program (picotam.wasm.gz) and its pictures
+// and sounds (picotam.data.gz, one archive) itself, gzipped whatever the
+// host does, and unpacks them with the browser's DecompressionStream.
+// Whatever keeps the game from starting ends in a message that says what,
+// with a button to try again.
+import { Module } from './core.js';
+import { fail, setProgress } from './dialogs.js';
+
+const root = document.documentElement;
+
+// How long a download may go without a byte before the page gives up on
+// it: generous, for a slow line; a test may set a shorter one.
+const STALL_SECONDS = Number(window.picotamStallSeconds) || 30;
+// What the archive of pictures and sounds starts with, unpacked
+// (platform/web/make_site.py writes it).
+const DATA_MAGIC = [...'PCTMDATA'].map((c) => c.charCodeAt(0));
+
+class LoadError extends Error {}
+
+// What is still on its way, by file name: bytes received and expected.
+const loading = new Map();
+// Why a file's stream failed, by file name, for those who read it through
+// something that keeps no reason (the WebAssembly compiler).
+const failures = new Map();
+const controllers = new Set();
+let lastProgress = performance.now();
+let watchdog = 0;
+
+function progressed() {
+  lastProgress = performance.now();
+  let received = 0, total = 0;
+  for (const part of loading.values()) {
+    received += part.received;
+    total += Math.max(part.total, part.received);
+  }
+  setProgress(total > 0 ? received / total : 0);
+}
+
+export function stopLoading() {
+  clearInterval(watchdog);
+  for (const controller of controllers)
+    controller.abort();
+  controllers.clear();
+}
+
+function loaded(name) {
+  loading.delete(name);
+  if (loading.size === 0) {
+    clearInterval(watchdog);
+    setProgress(null);
+  }
+}
+
+// A file of the site as it comes, unpacked on the way if it is gzipped:
+// a stream of its bytes, which the caller reads (the program is compiled
+// and the archive unpacked while the rest is still coming). A stream that
+// fails says why in its error, a LoadError: the file did not come, or it
+// is not what it should be.
+async function download(name) {
+  const part = { received: 0, total: 0 };
+  loading.set(name, part);
+  const controller = new AbortController();
+  controllers.add(controller);
+  const lost = () => new LoadError(`${name} が届きませんでした (通信が途切れました)`);
+  let response;
+  try {
+    response = await fetch(name, { signal: controller.signal });
+  } catch (error) {
+    controllers.delete(controller);
+    throw lost();
+  }
+  if (!response.ok) {
+    controllers.delete(controller);
+    throw new LoadError(`${name} が届きませんでした (HTTP ${response.status}`
+                        + (response.statusText ? ' ' + response.statusText : '') + ')');
+  }
+  part.total = Number(response.headers.get('Content-Length')) || 0;
+  const reader = response.body.getReader();
+  // The first bytes tell whether it still needs unpacking: a host that
+  // took the compression off on the way (Content-Encoding) hands it over
+  // unpacked already.
+  let first = new Uint8Array(0);
+  let done = false;
+  const take = async () => {
+    let chunk;
+    try {
+      chunk = await reader.read();
+    } catch (error) {
+      controllers.delete(controller);
+      failures.set(name, lost());
+      throw failures.get(name);
+    }
+    if (chunk.done) {
+      controllers.delete(controller);
+      return null;
+    }
+    part.received += chunk.value.length;
+    progressed();
+    return chunk.value;
+  };
+  while (first.length < 2 && !done) {
+    const chunk = await take();
+    if (chunk === null)
+      done = true;
+    else
+      first = first.length ? join([first, chunk]) : chunk;
+  }
+  const coming = new ReadableStream({
+    start(out) {
+      if (first.length)
+        out.enqueue(first);
+      if (done)
+        out.close();
+    },
+    async pull(out) {
+      const chunk = await take();
+      if (chunk === null)
+        out.close();
+      else
+        out.enqueue(chunk);
+    },
+    cancel: (reason) => reader.cancel(reason),
+  });
+  if (!startsWith(first, [0x1f, 0x8b]))
+    return coming;
+  return coming.pipeThrough(new DecompressionStream('gzip'));
+}
+
+// Why a file could not be read whole: it did not come, or it is broken
+// (cut off, or not what it should be).
+function brokenOrLost(name, error) {
+  return failures.get(name)
+      || new LoadError(`${name} が壊れています (途中で切れているか、中身が違います: ${error && error.message || error})`);
+}
+
+function join(chunks) {
+  const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes;
+}
+
+// A whole file, unpacked, as bytes.
+async function whole(name, stream, magic) {
+  const reader = stream.getReader();
+  const chunks = [];
+  for (;;) {
+    let chunk;
+    try {
+      chunk = await reader.read();
+    } catch (error) {
+      throw brokenOrLost(name, error);
+    }
+    if (chunk.done)
+      break;
+    chunks.push(chunk.value);
+  }
+  const bytes = join(chunks);
+  if (!startsWith(bytes, magic))
+    throw new LoadError(`${name} が壊れています (中身が違います)`);
+  return bytes;
+}
+
+function startsWith(bytes, magic) {
+  return bytes.length >= magic.length && magic.every((byte, i) => bytes[i] === byte);
+}
+
+// The pictures and sounds in the archive: 'PCTMDATA', then for each file
+// its name's length (2 bytes), its name, its size (4 bytes) and its bytes,
+// numbers little-endian. Names are plain file names, nothing else.
+function archiveFiles(name, bytes) {
+  const broken = () => new LoadError(`${name} が壊れています (中身が途中で終わっています)`);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const text = new TextDecoder('utf-8', { fatal: true });
+  const files = [];
+  let at = DATA_MAGIC.length;
+  while (at < bytes.length) {
+    if (at + 2 > bytes.length)
+      throw broken();
+    const length = view.getUint16(at, true);
+    if (at + 2 + length + 4 > bytes.length)
+      throw broken();
+    let file;
+    try {
+      file = text.decode(bytes.subarray(at + 2, at + 2 + length));
+    } catch (error) {
+      throw broken();
+    }
+    const size = view.getUint32(at + 2 + length, true);
+    at += 2 + length + 4;
+    if (at + size > bytes.length || !/^[A-Za-z0-9_-][A-Za-z0-9._-]*$/.test(file))
+      throw broken();
+    files.push([file, bytes.subarray(at, at + size)]);
+    at += size;
+  }
+  if (files.length === 0)
+    throw broken();
+  return files;
+}
+
+function loadFailed(error) {
+  if (error instanceof LoadError)
+    fail('ピコタムを読み込めませんでした: ' + error.message, error);
+  else
+    fail('ピコタムを読み込めませんでした (' + String(error && error.message || error) + ')', error);
+}
+
+// What keeps the game from loading here at all, if anything.
+function cannotLoad() {
+  if (location.protocol === 'file:')
+    return 'ピコタムはウェブサーバーから開いてください。ファイルとして開いたページ (file://) には、'
+        + 'ゲームのファイルを読み込むことが許されていません (README の「ウェブで遊ぶ」を参照)';
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+    return 'このブラウザーでは WebAssembly が使えないため、ピコタムを動かせません';
+  if (typeof fetch !== 'function' || typeof DecompressionStream !== 'function')
+    return 'このブラウザーは古いため、ピコタムを読み込めません (fetch と DecompressionStream が要ります)';
+  if (getComputedStyle(root).getPropertyValue('--picotam-page').trim() !== '1')
+    return 'ピコタムを読み込めませんでした: page.css が届きませんでした';
+  return null;
+}
+
+// Fetches the program, its pictures and sounds and its script side by
+// side; the program starts once all three are in.
+export function load() {
+  const problem = cannotLoad();
+  if (problem) {
+    fail(problem);
+    return;
+  }
+  setProgress(0);
+  // The program compiles as it comes; the archive unpacks as it comes.
+  const wasm = download('picotam.wasm.gz').then((stream) => WebAssembly.compileStreaming(
+    new Response(stream, { headers: { 'Content-Type': 'application/wasm' } })).catch((error) => {
+    throw brokenOrLost('picotam.wasm.gz', error);
+  }));
+  const data = download('picotam.data.gz')
+    .then((stream) => whole('picotam.data.gz', stream, DATA_MAGIC))
+    .then((bytes) => archiveFiles('picotam.data.gz', bytes));
+  wasm.then(() => loaded('picotam.wasm.gz'), loadFailed);
+  data.then(() => loaded('picotam.data.gz'), loadFailed);
+
+  Module.instantiateWasm = (imports, receive) => {
+    wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+      .catch(loadFailed);
+    return {};
+  };
+  // The pictures and sounds go into the program's current folder before
+  // it starts, where it reads them by name.
+  Module.preRun = [].concat(Module.preRun || [], () => {
+    Module.addRunDependency('picotam-data');
+    data.then((files) => {
+      for (const [name, bytes] of files)
+        Module.FS_createDataFile('/', name, bytes, true, true, true);
+      Module.removeRunDependency('picotam-data');
+    }).catch(loadFailed);
+  });
+
+  loading.set('picotam.js', { received: 0, total: 0 });
+  const script = document.createElement('script');
+  script.src = 'picotam.js';
+  script.addEventListener('load', () => loaded('picotam.js'));
+  script.addEventListener('error', () => fail('ピコタムを読み込めませんでした: picotam.js が届きませんでした'));
+  document.body.appendChild(script);
+
+  // A download that stops coming: after STALL_SECONDS without a byte, the
+  // page says which file it waits for.
+  watchdog = setInterval(() => {
+    if (loading.size > 0 && performance.now() - lastProgress > STALL_SECONDS * 1000)
+      fail(`ピコタムを読み込めませんでした: ${[...loading.keys()][0]} が ${STALL_SECONDS} 秒のあいだ届きません`
+           + ' (サーバーかネットワークが止まっています)');
+  }, 1000);
+}
+
+// Once the game is on the screen, a service worker keeps the site for the
+// next visit, with or without a network (sw.js).
+export function keepForOffline() {
+  if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol))
+    return;
+  navigator.serviceWorker.register('sw.js').catch((error) => {
+    console.warn('ピコタム: the site is not kept for offline play:', error);
+  });
+}
+

@@ -1,0 +1,88 @@
+// The page around ピコタム: the window (menu bar, board, picture buttons),
+// the keys, what screen readers say, the splash, the error box, the help on
+// the keys, the sound output (with sound-output.js) and the loading of the
+// program built with Emscripten (platform/web). The program calls
+// picotamPage's methods (platform/web/page.cpp). Each part is a module of
+// this folder; the build bundles them into the site's page.js.
+import { Module, state, takeEvent, eventsPending, rest, clock, isHidden } from './core.js';
+import { scale, blocks, shownRatio, fit, followTheWindow } from './layout.js';
+import { boardCanvas, present, setClientSize, setHandCursor, addButton, setButton, setButtonName,
+         describeBoard, announce } from './board.js';
+import { addMenuItem, setMenuItemEnabled } from './menu.js';
+import './keys.js';
+import { openAudio, wakeAudio, closeAudio, audioState, isMuted } from './sound.js';
+import { showSplash, releaseSplash, openError, errorOpen, ended, fail } from './dialogs.js';
+import { load, keepForOffline } from './loading.js';
+
+const windowBox = document.getElementById('window');
+
+// The page's script runs: the message for a page that never got this far
+// goes.
+document.getElementById('stuck').remove();
+
+Module.print = (text) => console.log(text);
+Module.printErr = (text) => console.error(text);
+Module.onAbort = (what) => fail('ピコタムが止まりました (' + String(what || 'abort') + ')');
+addEventListener('error', (event) => {
+  fail('ピコタムが止まりました (' + (event.message || 'エラー') + ')', event.error);
+});
+addEventListener('unhandledrejection', (event) => {
+  fail('ピコタムが止まりました (' + String(event.reason && event.reason.message || event.reason) + ')',
+       event.reason);
+});
+
+window.picotamPage = {
+  setCaption: (caption) => { document.title = caption; },
+  setClientSize,
+  setEnabled: (on) => { state.enabled = on; },
+  setHandCursor,
+  present,
+  showWindow() {
+    windowBox.classList.add('shown');
+    // The first frame with the board on the screen, once the browser has
+    // drawn it: a mark on the page's timeline (scripts/bench reads it).
+    if (performance.getEntriesByName('picotam-board').length === 0) {
+      requestAnimationFrame(() => setTimeout(() => {
+        performance.mark('picotam-board');
+        keepForOffline();
+      }, 0));
+    }
+  },
+  hideWindow: () => windowBox.classList.remove('shown'),
+  addButton,
+  setButton,
+  setButtonName,
+  describeBoard,
+  announce,
+  addMenuItem,
+  setMenuItemEnabled,
+  showSplash,
+  releaseSplash,
+  openError,
+  errorOpen,
+  ended,
+  fail,
+  takeEvent,
+  eventsPending,
+  rest,
+  clock,
+  openAudio,
+  wakeAudio,
+  closeAudio,
+  // What the page shows, for tests and the curious.
+  get scale() { return scale; },
+  // The board, one pixel for each board pixel.
+  get boardCanvas() { return boardCanvas; },
+  get ratio() { return shownRatio; },
+  // Screen pixels for each board pixel: the picture buttons' places are in
+  // these.
+  get blocks() { return blocks; },
+  get enabled() { return state.enabled; },
+  get audioState() { return audioState(); },
+  get muted() { return isMuted(); },
+  get hidden() { return isHidden(); },
+};
+
+followTheWindow();
+load();
+fit();
