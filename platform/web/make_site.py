@@ -97,23 +97,34 @@ def png(bmp):
         return encoded(exact_palette(opened.convert('RGB')), 'PNG')
 
 
-def esbuild(*arguments):
-    """What esbuild writes for the arguments: Debian's, wherever else one is."""
+def esbuild(*arguments, given=None):
+    """What esbuild writes for the arguments (given: what it reads on its
+    standard input): Debian's, wherever else one is."""
     tool = '/usr/bin/esbuild' if pathlib.Path('/usr/bin/esbuild').is_file() else shutil.which('esbuild')
     if not tool:
         sys.exit('make_site: esbuild is missing (Debian package esbuild; scripts/setup web installs it)')
-    done = subprocess.run([tool, *arguments, '--charset=utf8', '--log-level=warning'], capture_output=True)
+    done = subprocess.run([tool, *arguments, '--charset=utf8', '--log-level=warning'], input=given,
+                          capture_output=True)
     if done.returncode != 0:
         sys.exit('make_site: esbuild failed:\n' + done.stderr.decode(errors='replace'))
     return done.stdout
 
 
-def page_files(shell):
-    """page.js, the page's modules bundled and minified, and page.css, minified."""
+def page_files(shell, sizes):
+    """page.js, the page's modules bundled and minified, and page.css with the
+    sizes written in, minified."""
     script = esbuild(str(shell / 'page' / 'main.js'), '--bundle', '--minify', '--format=iife',
                      '--target=es2020', '--legal-comments=none')
-    style = esbuild(str(shell / 'page.css'), '--minify', '--legal-comments=none')
+    style = esbuild('--loader=css', '--minify', '--legal-comments=none',
+                    given=sized((shell / 'page.css').read_bytes(), sizes))
     return {'page.js': script, 'page.css': style}
+
+
+def sized(text, sizes):
+    """The text with each @NAME@ of sizes written in."""
+    for name, value in sizes.items():
+        text = text.replace(f'@{name}@'.encode(), str(value).encode())
+    return text
 
 
 def program_script(path):
@@ -137,13 +148,17 @@ def main():
     args = parser.parse_args()
     program, shell, assets, out = (pathlib.Path(p) for p in (args.program, args.shell, args.assets, args.out))
 
+    # The page knows the splash's size before it comes: it has its place
+    # from the first paint on.
+    with Image.open(assets / 'embedded' / 'splash.bmp') as splash:
+        sizes = {'SPLASH_WIDTH': splash.width, 'SPLASH_HEIGHT': splash.height}
     site = {}
     for name in SHELL:
         data = (shell / name).read_bytes()
         if name == 'index.html':
-            data = data.replace(b'@PROJECT_VERSION@', args.version.encode())
+            data = sized(data.replace(b'@PROJECT_VERSION@', args.version.encode()), sizes)
         site[name] = data
-    site.update(page_files(shell))
+    site.update(page_files(shell, sizes))
     site['splash.png'] = png(assets / 'embedded' / 'splash.bmp')
     for name, source in ICONS.items():
         site[name] = (assets / source).read_bytes()

@@ -39,6 +39,9 @@ SITE_FILES = ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'icon.png
               'sound-output.js', 'splash.png', 'sw.js']
 
 BOARD = (320, 360)
+# What the program takes from the page (platform/web/page.h): a press on the
+# board, a click of a picture button, a menu command, a key.
+PRESS, CLICK, COMMAND, KEY = 1, 2, 3, 6
 WINDOW = (1280, 1000)
 # Places as the game's Rect: left, top, right, bottom (right and bottom out).
 SCORE_PLACE = (119, 11, 201, 31)
@@ -361,6 +364,21 @@ page.rest = (ms) => {
 """
 
 
+# Keeps a list of what the program takes from the page's queue (a press as
+# its kind and board pixel, anything else as its kind and first value), but
+# the repaints that Page.taken() queues as marks.
+LOG_TAKEN = f"""
+    window.picotamTaken = [];
+    const take = picotamPage.takeEvent;
+    picotamPage.takeEvent = () => {{
+        const event = take();
+        if (event && event[0] !== 4)
+            picotamTaken.push(event.slice(0, event[0] === {PRESS} ? 3 : 2));
+        return event;
+    }};
+"""
+
+
 class Page:
     """The game's page in one Chromium: opened afresh by open()."""
 
@@ -415,6 +433,18 @@ class Page:
     def js(self, script, *arguments):
         return self.driver.execute_script(script, *arguments)
 
+    def log_taken(self):
+        """Starts the list of what the program takes (LOG_TAKEN); once a page."""
+        self.js(LOG_TAKEN)
+
+    def taken(self, since=0):
+        """What the program has taken from the page, from the since-th on, once
+        it has taken everything queued until now (a repaint queued now comes
+        after)."""
+        self.js("document.getElementById('screen').dispatchEvent(new Event('contextrestored'))")
+        wait_until('the program takes the repaint', lambda: not self.js('return picotamPage.eventsPending()'))
+        return self.js('return picotamTaken.slice(arguments[0])', since)
+
     def next_frame(self):
         """Returns once the page has drawn a frame since the call."""
         self.driver.execute_async_script('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))')
@@ -441,12 +471,15 @@ class Page:
         return Image.frombytes('RGBA', (width, height), base64.b64decode(data)).convert('RGB')
 
     def buttons(self):
-        """Each picture button in board pixels: left, top, width, height, shown, enabled."""
+        """Each picture button in board pixels (the board pixels whose blocks its
+        edges fall on): left, top, width, height, shown, enabled."""
         return self.js("""
-            const k = picotamPage.blocks;
-            return [...document.querySelectorAll('.picture-button')].map((b) => [
-                parseFloat(b.style.left) / k, parseFloat(b.style.top) / k,
-                parseFloat(b.style.width) / k, parseFloat(b.style.height) / k, !b.hidden, !b.disabled]);
+            const at = picotamPage.pixelAt;
+            return [...document.querySelectorAll('.picture-button')].map((b) => {
+                const [left, top] = [parseFloat(b.style.left), parseFloat(b.style.top)];
+                const [right, bottom] = [left + parseFloat(b.style.width), top + parseFloat(b.style.height)];
+                return [at(left), at(top), at(right) - at(left), at(bottom) - at(top), !b.hidden, !b.disabled];
+            });
         """)
 
     def button_in_play(self, index):
@@ -462,11 +495,14 @@ class Page:
 
     def press(self, x, y):
         """A click of the mouse's left button on board pixel (x, y)."""
-        left, top, k = self.board_box()
+        left, top, _ = self.board_box()
+        x0, y0, ratio = self.js('return [picotamPage.edge(arguments[0]), picotamPage.edge(arguments[1]), '
+                                'picotamPage.ratio]', x, y)
         # WebDriver moves the pointer to whole CSS pixels: the first one inside
-        # the board pixel.
+        # the board pixel's block.
         actions = ActionBuilder(self.driver)
-        actions.pointer_action.move_to_location(math.ceil(left + x * k - 1e-6), math.ceil(top + y * k - 1e-6))
+        actions.pointer_action.move_to_location(math.ceil(left + x0 / ratio - 1e-6),
+                                                math.ceil(top + y0 / ratio - 1e-6))
         actions.pointer_action.click()
         actions.perform()
 

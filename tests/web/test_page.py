@@ -7,10 +7,8 @@ desktop build's tests.
 """
 
 import gzip
-import io
 import json
 import os
-import base64
 import contextlib
 import pathlib
 import shutil
@@ -25,8 +23,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from game_page import (BOARD, ROOT, SCORE_PLACE, SITE, SITE_FILES, WINDOW, Chromium, Page, Site, asset,  # noqa: E402
-                       holds, reference, same_but, score, wait_until, which)
+from game_page import (BOARD, CLICK, COMMAND, KEY, ROOT, SCORE_PLACE, SITE, SITE_FILES, WINDOW, Chromium,  # noqa: E402
+                       Page, Site, asset, holds, reference, same_but, score, wait_until, which)
 from PIL import Image  # noqa: E402
 
 # What the headless backend presents, saved by tools/screenshots in
@@ -128,9 +126,11 @@ class StartBoard(unittest.TestCase):
             return titles.map((t) => t.getBoundingClientRect().left / picotamPage.scale);
         """)
         self.assertEqual(right, sorted(right))
-        self.assertGreaterEqual(right[-1] - right[0], 15 * 8)
+        # (At a scale of uneven blocks, layout keeps each filler to 1/64 of a
+        # CSS pixel.)
+        self.assertGreaterEqual(right[-1] - right[0], 15 * 8 - 0.5)
 
-    def test_the_window_takes_the_largest_whole_scale_that_fits(self):
+    def test_the_window_fits_afresh_as_it_is_resized(self):
         sizes = [(800, 600), (1280, 1000), (1900, 1400)]
         try:
             for window in sizes:
@@ -140,19 +140,19 @@ class StartBoard(unittest.TestCase):
                     wait_until('the viewport takes the new size',
                                lambda: page.js('return [innerWidth, innerHeight]') != before)
                     page.next_frame()  # the page has laid out for it
-                    k, width, height, window_height, view_width, view_height, rendering = page.js("""
-                        const canvas = document.getElementById('board').getBoundingClientRect();
+                    box, view_width, view_height, rendering = page.js("""
                         const box = document.getElementById('window').getBoundingClientRect();
-                        return [picotamPage.scale, canvas.width, canvas.height, box.height, innerWidth,
-                                innerHeight, getComputedStyle(document.getElementById('screen')).imageRendering];
+                        return [[box.left, box.top, box.right, box.bottom], innerWidth, innerHeight,
+                                getComputedStyle(document.getElementById('screen')).imageRendering];
                     """)
-                    self.assertEqual((width, height), (320 * k, 360 * k))
                     self.assertEqual(rendering, 'pixelated')
-                    self.assertLessEqual(width, view_width)
-                    self.assertLessEqual(window_height, view_height)
-                    bar = window_height - height
-                    self.assertTrue(320 * (k + 1) > view_width or (360 + bar / k) * (k + 1) > view_height,
-                                    f'scale {k} in {view_width} x {view_height}: {k + 1} fits too')
+                    self.assertTrue(box[0] >= 0 and box[1] >= 0 and box[2] <= view_width + 0.01
+                                    and box[3] <= view_height + 0.01, f'the window {box} is cut off')
+                    # Nearly as large as the viewport allows (test_layout.py
+                    # has the rule).
+                    fits = min(view_width / BOARD[0], view_height / (BOARD[1] + 21))
+                    self.assertGreaterEqual(box[2] - box[0], 0.9 * BOARD[0] * fits - 0.01,
+                                            f'the window {box} is small for {view_width} x {view_height}')
         finally:
             page.driver.set_window_size(*WINDOW)
 
@@ -382,36 +382,11 @@ class MiniGames(unittest.TestCase):
 
 # ------------------------------------------------------------- the keyboard
 
-# What the program takes from the page (platform/web/page.h): a click of a
-# picture button, a menu command, a key; and the keys as it counts them.
-CLICK, COMMAND, KEY = 2, 3, 6
 SPACE, ENTER = 0, 1
 
 
 def digit(d):
     return 1 + d
-
-
-# Keeps a list of what the program takes from the page's queue, but the
-# repaints that taken() queues as marks.
-LOG_TAKEN = """
-    window.picotamTaken = [];
-    const take = picotamPage.takeEvent;
-    picotamPage.takeEvent = () => {
-        const event = take();
-        if (event && event[0] !== 4)
-            picotamTaken.push([event[0], event[1]]);
-        return event;
-    };
-"""
-
-
-def taken(since=0):
-    """What the program has taken from the page, from the since-th on, once it
-    has taken everything queued until now (a repaint queued now comes after)."""
-    page.js("document.getElementById('screen').dispatchEvent(new Event('contextrestored'))")
-    wait_until('the program takes the repaint', lambda: not page.js('return picotamPage.eventsPending()'))
-    return page.js('return picotamTaken.slice(arguments[0])', since)
 
 
 def spoken():
@@ -459,7 +434,7 @@ KEY_GAMES = [
 class Keyboard(unittest.TestCase):
     def setUp(self):
         page.open_game()
-        page.js(LOG_TAKEN)
+        page.log_taken()
 
     def test_a_hammer_turn_by_keys_alone(self):
         page.js("""
@@ -472,13 +447,13 @@ class Keyboard(unittest.TestCase):
         board = page.board()
         page.keys(Keys.ENTER)
         wait_until('the column spins', lambda: not same_but(page.board(), board))
-        self.assertEqual(taken(), [[KEY, ENTER]])
+        self.assertEqual(page.taken(), [[KEY, ENTER]])
         wait_until('the hit button is in play', lambda: page.button_in_play(1))
         held_key(' ', 'Space', 32)
-        self.assertEqual(taken(1), [], 'a repeat of a held key reached the game')
+        self.assertEqual(page.taken(1), [], 'a repeat of a held key reached the game')
         page.keys(Keys.SPACE)
         wait_until('the strike', lambda: not page.button_in_play(1))
-        self.assertEqual(taken(1), [[KEY, SPACE]])
+        self.assertEqual(page.taken(1), [[KEY, SPACE]])
         # The page took every one of them for itself: none scrolled the page
         # or pressed a button.
         self.assertEqual(page.js('return picotamKeys'), [['Enter', True], [' ', True], [' ', True]])
@@ -498,9 +473,9 @@ class Keyboard(unittest.TestCase):
         ]
         for name, stroke, wanted in strokes:
             with self.subTest(key=name):
-                since = len(taken())
+                since = len(page.taken())
                 stroke()
-                self.assertEqual(taken(since), [[KEY, k] for k in wanted])
+                self.assertEqual(page.taken(since), [[KEY, k] for k in wanted])
 
         # Nothing reaches the game while the help or the menu has the
         # keyboard, or while the window is disabled; afterwards keys do again.
@@ -516,22 +491,22 @@ class Keyboard(unittest.TestCase):
         for name, enter, leave in gates:
             with self.subTest(while_=name):
                 enter()
-                since = len(taken())
+                since = len(page.taken())
                 page.keys('2', Keys.SPACE)
-                self.assertEqual(taken(since), [])
+                self.assertEqual(page.taken(since), [])
                 leave()
                 page.keys('2')
-                self.assertEqual(taken(since), [[KEY, digit(2)]])
+                self.assertEqual(page.taken(since), [[KEY, digit(2)]])
                 self.assertIsNone(in_the_menu())
 
         # The page's own buttons keep Space and Enter for themselves.
         page.js("document.getElementById('mute').focus()")
-        since = len(taken())
+        since = len(page.taken())
         page.keys(Keys.ENTER)
         self.assertTrue(page.js('return picotamPage.muted'))
         page.keys(Keys.SPACE)
         self.assertFalse(page.js('return picotamPage.muted'))
-        self.assertEqual(taken(since), [])
+        self.assertEqual(page.taken(since), [])
 
     def test_mini_games_by_keys_and_the_score_reset_from_the_menu(self):
         for name, face, stage, said, key, result in KEY_GAMES:
@@ -631,7 +606,7 @@ class Phone(unittest.TestCase):
         page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': False})
         page.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
-    def test_whole_device_pixels_and_touches_on_the_right_board_pixel(self):
+    def test_touches_on_the_right_board_pixel(self):
         for width, height, ratio in PHONES:
             with self.subTest(phone=f'{width} x {height} at {ratio}'):
                 page.open_game()
@@ -644,21 +619,6 @@ class Phone(unittest.TestCase):
                 wait_until('the phone screen', lambda: page.js('return [innerWidth, devicePixelRatio]')
                            == [width, ratio])
                 page.next_frame()
-                shown, window_height, view_width, view_height = page.js("""
-                    const canvas = document.getElementById('board').getBoundingClientRect();
-                    const box = document.getElementById('window').getBoundingClientRect();
-                    return [canvas.width, box.height, innerWidth, innerHeight];
-                """)
-                k = shown / BOARD[0]  # CSS pixels a board pixel
-                device = round(k * ratio)
-                self.assertAlmostEqual(k * ratio, device, delta=0.05, msg='not whole device pixels')
-                self.assertGreaterEqual(device, 1)
-                self.assertLessEqual(shown, view_width)
-                self.assertLessEqual(window_height, view_height)
-                bar = window_height / k - BOARD[1]  # the menu bar, in board pixels
-                self.assertTrue(BOARD[0] * (device + 1) > view_width * ratio
-                                or (BOARD[1] + bar) * (device + 1) > view_height * ratio,
-                                f'{device} device pixels a board pixel: one more fits too')
 
                 # A touch on the board beside the start button does nothing;
                 # one on the button's edge starts a spin. (A touch a few
@@ -954,12 +914,6 @@ class LoadFailures(unittest.TestCase):
 
 # ------------------------------------------------------------ any window
 
-def device_screenshot():
-    """The page as the screen shows it, one picture pixel for each device pixel."""
-    shot = page.driver.execute_cdp_cmd('Page.captureScreenshot', {'format': 'png'})
-    return Image.open(io.BytesIO(base64.b64decode(shot['data']))).convert('RGB')
-
-
 def emulate(width, height, ratio):
     page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
         'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': False})
@@ -993,14 +947,14 @@ class AnyWindow(unittest.TestCase):
     def tearDown(self):
         page.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
-    def test_a_small_window_shows_the_whole_game_and_the_mute_button_beside_it(self):
+    def test_a_small_window_shows_the_whole_game_and_the_mute_button_beside_or_below_it(self):
         for width, height in ((700, 257), (320, 200)):
             with self.subTest(window=f'{width} x {height}'):
                 open_small(width, height)
                 window, canvas, start, mute, _ = boxes()
                 for name, box in (('window', window), ('start', start), ('mute', mute)):
                     self.assertTrue(inside(box, width, height), f'{name} {box} is not all in view')
-                self.assertTrue(mute[0] >= window[2] - 0.01 or mute[3] <= window[1], 'mute covers the window')
+                self.assertTrue(mute[0] >= window[2] - 0.01 or mute[1] >= window[3] - 0.01, 'mute covers the window')
                 # Shrunk, but still played by a press on what shows.
                 board = page.board()
                 page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
@@ -1024,7 +978,7 @@ class AnyWindow(unittest.TestCase):
                 place = page.js('const r = arguments[0].getBoundingClientRect();'
                                 'return [r.left, r.top, r.right, r.bottom]', button)
                 self.assertTrue(inside(place, width, height), f'the help button {place} is not all in view')
-                self.assertTrue(place[0] >= window[2] - 0.01 or place[3] <= window[1],
+                self.assertTrue(place[0] >= window[2] - 0.01 or place[1] >= window[3] - 0.01,
                                 'the help button covers the window')
                 button.click()
                 box, whole, text, focused, expanded = help_shown()
@@ -1040,32 +994,6 @@ class AnyWindow(unittest.TestCase):
                 button.click()
                 page.driver.find_element(By.ID, 'help-close').click()
                 self.assertIsNone(help_shown())
-
-    def test_every_board_pixel_is_the_same_whole_block_of_device_pixels_at_any_ratio(self):
-        page.open_game()
-        emulate(800, 900, 1)
-        for ratio in (1, 1.5, 2, 2.625, 3):
-            with self.subTest(ratio=ratio):
-                # The ratio changes alone: no resize comes with it.
-                emulate(800, 900, ratio)
-                wait_until('the page fits the ratio', lambda: page.js('return picotamPage.ratio') == ratio)
-                page.next_frame()
-                left, top, k = page.board_box()
-                d = round(k * ratio)
-                self.assertEqual(d, page.js('return Math.floor(Math.min(768 * devicePixelRatio / 320, '
-                                            '900 * devicePixelRatio / 381))'), 'not the largest scale that fits')
-                x0, y0 = left * ratio, top * ratio
-                # (Layout keeps 1/64 of a CSS pixel; the screen's pixels decide.)
-                self.assertAlmostEqual(x0, round(x0), delta=0.05)
-                self.assertAlmostEqual(y0, round(y0), delta=0.05)
-                x0, y0 = round(x0), round(y0)
-                shown = device_screenshot().crop((x0, y0, x0 + BOARD[0] * d, y0 + BOARD[1] * d))
-                wanted = page.board().resize((BOARD[0] * d, BOARD[1] * d), Image.NEAREST)
-                # The start button stands over the board: blocked out in both.
-                button = [v * d for v in (START_BUTTON[0], START_BUTTON[1], START_BUTTON[0] + START_BUTTON[2],
-                                          START_BUTTON[1] + START_BUTTON[3])]
-                self.assertEqual(differences(shown, wanted, outside=(button[0], button[1], button[2] - button[0],
-                                                                      button[3] - button[1]))[0], 0)
 
 
 # --------------------------------------------------- a host with rules, offline
@@ -1100,7 +1028,7 @@ class Hosting(unittest.TestCase):
         manifest = page.driver.execute_cdp_cmd('Page.getAppManifest', {})
         self.assertEqual(manifest.get('errors'), [])
         data = json.loads(manifest['data'])
-        self.assertEqual((data['name'], data['display'], data['orientation']), ('ピコタム', 'standalone', 'portrait'))
+        self.assertEqual((data['name'], data['display'], data['orientation']), ('ピコタム', 'standalone', 'any'))
         for icon in data['icons']:
             with self.subTest(icon=icon['src']):
                 size = int(icon['sizes'].split('x')[0])

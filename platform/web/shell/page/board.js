@@ -1,16 +1,16 @@
 // The board: the picture the program draws, enlarged onto the page's
 // canvas; presses on it; and the picture buttons that stand over it.
 import { post, state, PRESS, CLICK, PAINT } from './core.js';
-import { blocks, scale, clientWidth, clientHeight, fit, setClientSize as setLayoutSize } from './layout.js';
+import { blocks, clientWidth, clientHeight, shownRatio, edge, pixelAt, fit, setClientSize as setLayoutSize } from './layout.js';
 
 const board = document.getElementById('board');
 export const canvas = document.getElementById('screen');
 const screenContext = canvas.getContext('2d', { alpha: false });
 // The board as the game draws it, one pixel for each board pixel. The canvas
 // on the page holds it enlarged to the screen's own pixels (each board pixel
-// a whole block of them), drawn here rather than stretched by the browser,
-// whose stretching lands a fraction of a pixel off at some ratios (2.625, 3)
-// and makes blocks of uneven size.
+// a block of them, layout.js), drawn here rather than stretched by the
+// browser, whose stretching lands a fraction of a pixel off at some ratios
+// (2.625, 3) and makes blocks of uneven size.
 export const boardCanvas = document.createElement('canvas');
 boardCanvas.width = canvas.width;
 boardCanvas.height = canvas.height;
@@ -37,10 +37,37 @@ export function present(bytes, width, height) {
 }
 
 // The board onto the page's canvas, every board pixel a block of screen
-// pixels (nearest neighbour).
+// pixels (nearest neighbour). Blocks of a whole number of screen pixels are
+// the browser's to draw; blocks of uneven size are drawn here, by the same
+// edges that the presses are mapped by.
+let enlarged = null;
+
 export function showBoard() {
-  screenContext.imageSmoothingEnabled = false;
-  screenContext.drawImage(boardCanvas, 0, 0, canvas.width, canvas.height);
+  if (Number.isInteger(blocks) || !boardImage || boardImage.width !== clientWidth
+      || boardImage.height !== clientHeight) {
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(boardCanvas, 0, 0, canvas.width, canvas.height);
+    return;
+  }
+  const width = canvas.width, height = canvas.height;
+  if (!enlarged || enlarged.width !== width || enlarged.height !== height)
+    enlarged = screenContext.createImageData(width, height);
+  const from = new Uint32Array(boardImage.data.buffer);
+  const to = new Uint32Array(enlarged.data.buffer);
+  const columns = new Int32Array(width);
+  for (let x = 0; x < width; ++x)
+    columns[x] = Math.min(clientWidth - 1, pixelAt(x));
+  for (let y = 0; y < clientHeight; ++y) {
+    const top = edge(y), bottom = Math.min(height, edge(y + 1));
+    if (top >= bottom)
+      continue;
+    const row = y * clientWidth, start = top * width;
+    for (let x = 0; x < width; ++x)
+      to[start + x] = from[row + columns[x]];
+    for (let line = top + 1; line < bottom; ++line)
+      to.copyWithin(line * width, start, start + width);
+  }
+  screenContext.putImageData(enlarged, 0, 0);
 }
 
 export function setClientSize(width, height) {
@@ -52,15 +79,15 @@ export function setClientSize(width, height) {
 
 export const setHandCursor = () => board.classList.add('hand');
 
-// A press on the board: the board pixel under the pointer, through the
-// scale. A touch is a press of the left button.
+// A press on the board: the board pixel whose block holds the screen pixel
+// under the pointer. A touch is a press of the left button.
 canvas.addEventListener('pointerdown', (event) => {
   event.preventDefault();
   if (!state.enabled || event.button < 0 || event.button > 2)
     return;
   const box = canvas.getBoundingClientRect();
-  const x = Math.floor((event.clientX - box.left) / scale);
-  const y = Math.floor((event.clientY - box.top) / scale);
+  const x = pixelAt(Math.floor((event.clientX - box.left) * shownRatio + 1e-6));
+  const y = pixelAt(Math.floor((event.clientY - box.top) * shownRatio + 1e-6));
   if (x >= 0 && y >= 0 && x < clientWidth && y < clientHeight)
     post(PRESS, x, y, event.button);
 });
@@ -74,12 +101,12 @@ const buttons = [];
 
 function place(button) {
   const { element, glyph } = button;
-  element.style.left = button.left * blocks + 'px';
-  element.style.top = button.top * blocks + 'px';
-  element.style.width = button.width * blocks + 'px';
-  element.style.height = button.height * blocks + 'px';
-  glyph.style.width = glyph.width * blocks + 'px';
-  glyph.style.height = glyph.height * blocks + 'px';
+  element.style.left = edge(button.left) + 'px';
+  element.style.top = edge(button.top) + 'px';
+  element.style.width = edge(button.left + button.width) - edge(button.left) + 'px';
+  element.style.height = edge(button.top + button.height) - edge(button.top) + 'px';
+  glyph.style.width = edge(glyph.width) + 'px';
+  glyph.style.height = edge(glyph.height) + 'px';
   element.hidden = !button.visible;
   element.disabled = !button.enabled;
   // Parked below the board, a button is out of sight and out of reach:

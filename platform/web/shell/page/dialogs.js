@@ -3,7 +3,6 @@
 // of the end, of a failure and of a sound the game does without.
 import { post, state, ERROR_CLOSED } from './core.js';
 import { rgbaImage } from './board.js';
-import { fit, fitScale } from './layout.js';
 import { closeMenus } from './menu.js';
 import { closeAudio } from './sound.js';
 import { stopLoading } from './loading.js';
@@ -13,21 +12,12 @@ const tools = document.getElementById('tools');
 
 // --------------------------------------------------------------- the splash
 
+// Its size is page.css's, from the viewport's alone: it has it before the
+// first paint and never moves.
 const splash = document.getElementById('splash');
 let splashPicture = document.getElementById('splash-picture');
 const progress = document.getElementById('progress');
 const progressBar = document.getElementById('progress-bar');
-
-// The splash picture at the scale that fits the viewport.
-export function fitSplash(ratio) {
-  const pictureWidth = splashPicture.naturalWidth || splashPicture.width;
-  const pictureHeight = splashPicture.naturalHeight || splashPicture.height;
-  if (pictureWidth && pictureHeight) {
-    const k = fitScale(pictureWidth, pictureHeight + 16, innerWidth, innerHeight, ratio);
-    splashPicture.style.width = pictureWidth * k + 'px';
-    splashPicture.style.height = pictureHeight * k + 'px';
-  }
-}
 
 // Resolves once the browser has painted what is on the page.
 function painted() {
@@ -52,13 +42,10 @@ export function showSplash(bytes, width, height) {
   splashPicture = picture;
   progress.classList.remove('running');
   splash.classList.remove('gone');
-  fit();
   return painted();
 }
 
 export const releaseSplash = () => splash.classList.add('gone');
-
-splashPicture.addEventListener('load', fit);
 
 // The download's progress, from 0 to 1; null hides the bar.
 export function setProgress(part) {

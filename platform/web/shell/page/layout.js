@@ -1,9 +1,9 @@
 // Layout and scale: where the window (the board under its menu bar) and the
-// page's tool column stand, and how many screen pixels each board pixel
-// takes. Done again on every resize and every change of the ratio of screen
-// pixels to CSS pixels (a zoom, another screen).
+// page's own buttons (mute, help) stand, and how many screen pixels each
+// board pixel takes. Done again on every resize, every change of the ratio
+// of screen pixels to CSS pixels (a zoom, another screen) and when a touch
+// screen comes or goes.
 import { canvas, buttonLayer, showBoard, placeButtons } from './board.js';
-import { fitSplash } from './dialogs.js';
 
 const root = document.documentElement;
 const windowBox = document.getElementById('window');
@@ -11,18 +11,29 @@ const menubar = document.getElementById('menubar');
 const board = document.getElementById('board');
 const tools = document.getElementById('tools');
 
-// The menu bar's height at scale 1 (page.css).
+// The menu bar's height in board pixels (page.css).
 const MENU_BAR = 21;
-// The column beside the window for the page's own controls (the mute
-// button, the help on the keys), in CSS pixels (page.css).
-const TOOLS = 32;
+// The page's own buttons, in CSS pixels: on a touch screen as large as a
+// finger needs, elsewhere as large as the board's scale makes them, between
+// these.
+const TOOL_TOUCH = 44;
+const TOOL_LEAST = 28;
+const TOOL_MOST = 64;
+// Room between the window and the buttons, and between the buttons.
+const TOOL_GAP = 4;
+// Whole screen pixels for each board pixel, as long as they cost no more
+// than this share of the size that fits.
+const WHOLE_PIXELS_COST = 0.1;
+
+const touchScreen = matchMedia('(pointer: coarse)');
 
 // The board's size in board pixels, as the program sets it.
-export let clientWidth = document.getElementById('screen').width;
-export let clientHeight = document.getElementById('screen').height;
+export let clientWidth = canvas.width;
+export let clientHeight = canvas.height;
 // CSS pixels for each board pixel.
 export let scale = 1;
-// Screen pixels for each board pixel: scale times the ratio.
+// Screen pixels for each board pixel: scale times the ratio; a whole
+// number, or not where a whole number would cost too much of the size.
 export let blocks = 1;
 // The ratio of screen pixels to CSS pixels the layout was made for.
 export let shownRatio = 0;
@@ -32,87 +43,122 @@ export function setClientSize(width, height) {
   clientHeight = height;
 }
 
-// How many CSS pixels a picture pixel takes for a picture of width x height
-// to fit in room x roomHeight (CSS pixels): the largest whole number of the
-// screen's own pixels that fits, so that every picture pixel is a block of
-// the same size on the screen; where not even one fits, whatever does
-// (blocks of uneven size, but nothing cut off).
-export function fitScale(width, height, room, roomHeight, ratio) {
-  const pixels = Math.floor(Math.min((room * ratio) / width, (roomHeight * ratio) / height));
-  return pixels >= 1 ? pixels / ratio : Math.max(0.01, Math.min(room / width, roomHeight / height));
+// Where the edge before board pixel i falls, in screen pixels from the
+// board's edge: each board pixel a block of blocks screen pixels, rounded,
+// so that next to each other the blocks differ by one screen pixel at most.
+// The drawing, the presses and the picture buttons all take their places
+// from it.
+export function edge(i) {
+  return Math.round(i * blocks);
 }
 
-// A length in CSS pixels rounded to a place that is a whole number of the
-// screen's own pixels and that layout keeps exactly (it keeps 1/64 of a CSS
-// pixel): at a ratio of 2.625 that is every 8 CSS pixels (21 screen pixels),
-// at 1.5 every 2. A place layout can only come near would draw the board a
-// fraction of a screen pixel off, and every block of it uneven. A ratio with
-// no such step (none up to 64 CSS pixels) takes the nearest screen pixel.
+// The board pixel (column or row) that screen pixel p of the board lies in.
+export function pixelAt(p) {
+  // The rounding moves an edge by half a screen pixel at most; below one
+  // screen pixel a board pixel, some blocks are empty.
+  let i = Math.floor(p / blocks);
+  while (i > 0 && edge(i) > p)
+    --i;
+  while (edge(i + 1) <= p)
+    ++i;
+  return i;
+}
+
+// Screen pixels for each board pixel for a window of width x height board
+// pixels in room x roomHeight CSS pixels: the largest whole number that fits
+// if it costs no more than a tenth of the largest size that fits, else that
+// size itself.
+export function fitBlocks(width, height, room, roomHeight, ratio) {
+  const exact = Math.min(room / width, roomHeight / height) * ratio;
+  const whole = Math.floor(exact + 1e-9);
+  if (whole >= 1 && whole >= exact * (1 - WHOLE_PIXELS_COST))
+    return whole;
+  // The edges round to whole screen pixels, the board's and the menu bar's:
+  // a screen pixel to spare each way keeps the window inside the room.
+  return Math.max(0.01, Math.min((room * ratio - 1) / width, (roomHeight * ratio - 1) / height));
+}
+
+// A length in CSS pixels rounded to a place that is a whole number both of
+// CSS pixels and of the screen's own pixels: at a ratio of 2.625 that is
+// every 8 CSS pixels (21 screen pixels), at 1.5 every 2. The window stands
+// there: the browser puts a box it scales on a whole CSS pixel, and the
+// board's blocks line up with the screen's pixels only if that is a whole
+// screen pixel too. A ratio with no such step up to 64 CSS pixels takes the
+// nearest CSS pixel.
 function snap(length, ratio) {
-  let step = 1 / ratio;
-  for (let sixtyFourths = 1; sixtyFourths <= 64 * 64; ++sixtyFourths) {
-    const pixels = (sixtyFourths * ratio) / 64;
-    if (Math.abs(pixels - Math.round(pixels)) < 1e-9) {
-      step = sixtyFourths / 64;
+  let step = 1;
+  for (let pixels = 1; pixels <= 64; ++pixels) {
+    if (Math.abs(pixels * ratio - Math.round(pixels * ratio)) < 1e-9) {
+      step = pixels;
       break;
     }
   }
   return Math.round(length / step) * step;
 }
 
-// The window and the tool column beside it take the viewport's middle, at
-// the scale that fits. Both start on a whole screen pixel, so that at a
-// ratio such as 2.625 the board's blocks line up with the screen's pixels.
+// The window and the page's buttons take the viewport's middle, the buttons
+// beside the window or below it, wherever costs the board less; the board
+// as large as that leaves room for. Both start on a whole screen pixel, so
+// that at a ratio such as 2.625 the board's blocks line up with the
+// screen's pixels.
 export function fit() {
   const ratio = window.devicePixelRatio || 1;
-  const room = Math.max(1, innerWidth - TOOLS);
-  scale = fitScale(clientWidth, clientHeight + MENU_BAR, room, Math.max(1, innerHeight), ratio);
+  const high = clientHeight + MENU_BAR;
+  const viewWidth = Math.max(1, innerWidth);
+  const viewHeight = Math.max(1, innerHeight);
+  // The buttons grow with the board, the board as it would be without them.
+  const tool = Math.round(Math.min(TOOL_MOST, Math.max(touchScreen.matches ? TOOL_TOUCH : TOOL_LEAST,
+                                                        14 * Math.min(viewWidth / clientWidth, viewHeight / high))));
+  const aside = tool + TOOL_GAP;
+  const beside = fitBlocks(clientWidth, high, Math.max(1, viewWidth - aside), viewHeight, ratio);
+  const below = fitBlocks(clientWidth, high, viewWidth, Math.max(1, viewHeight - aside), ratio);
+  const under = below > beside;
+  blocks = under ? below : beside;
+  scale = blocks / ratio;
   shownRatio = ratio;
-  root.style.setProperty('--k', scale);
   root.style.setProperty('--t', Math.max(1, Math.min(scale, 2)));
-  const width = clientWidth * scale;
-  const height = (clientHeight + MENU_BAR) * scale;
-  const left = Math.max(0, snap((innerWidth - width - TOOLS) / 2, ratio));
-  const top = Math.max(0, snap((innerHeight - height) / 2, ratio));
+  root.style.setProperty('--tool', tool + 'px');
+  // The window is laid out in screen pixels, each of its parts a whole
+  // number of them, and brought down to CSS pixels by a transform: a box of
+  // 2240 / 3 CSS pixels, say, is one layout cannot hold exactly. The canvas
+  // holds a pixel for each screen pixel.
+  const screenWidth = Math.max(1, edge(clientWidth));
+  const screenHeight = Math.max(1, edge(clientHeight));
+  const bar = Math.round(MENU_BAR * blocks);
+  const width = screenWidth / ratio;
+  const height = (screenHeight + bar) / ratio;
+  const left = Math.max(0, snap((viewWidth - width - (under ? 0 : aside)) / 2, ratio));
+  const top = Math.max(0, snap((viewHeight - height - (under ? aside : 0)) / 2, ratio));
   windowBox.style.left = left + 'px';
   windowBox.style.top = top + 'px';
-  tools.style.left = left + width + 'px';
-  tools.style.top = top + 'px';
-  // The boxes round up to what layout holds (1/64 of a CSS pixel): never
-  // short of the board they hold. (Nothing clips to them: the browser clips
-  // to whole CSS pixels, which would take the board's last screen pixel at
-  // a ratio such as 2.625.)
-  const up = (length) => Math.ceil(length * 64) / 64 + 'px';
-  for (const element of [menubar, board])
-    element.style.width = up(width);
-  board.style.height = up(clientHeight * scale);
-  // The canvas holds a pixel for each screen pixel. Its box is as many CSS
-  // pixels, brought down to the screen's size by a transform: a box of
-  // 2240 / 3 CSS pixels, say, is one layout cannot hold exactly.
-  const screenWidth = Math.max(1, Math.round(clientWidth * scale * ratio));
-  const screenHeight = Math.max(1, Math.round(clientHeight * scale * ratio));
+  windowBox.style.transform = `scale(${1 / ratio})`;
+  windowBox.style.setProperty('--k', blocks);
+  tools.classList.toggle('below', under);
+  // Below, the buttons stand in a row that ends where the window ends.
+  const row = tools.querySelectorAll('button').length * aside - TOOL_GAP;
+  tools.style.left = (under ? left + width - row : left + width + TOOL_GAP) + 'px';
+  tools.style.top = (under ? top + height + TOOL_GAP : top) + 'px';
+  menubar.style.width = screenWidth + 'px';
+  menubar.style.height = bar + 'px';
   if (canvas.width !== screenWidth || canvas.height !== screenHeight) {
     canvas.width = screenWidth;
     canvas.height = screenHeight;
   }
-  blocks = scale * ratio;
-  for (const layer of [canvas, buttonLayer]) {
-    layer.style.width = screenWidth + 'px';
-    layer.style.height = screenHeight + 'px';
-    layer.style.transform = `scale(${1 / ratio})`;
+  for (const box of [board, canvas, buttonLayer]) {
+    box.style.width = screenWidth + 'px';
+    box.style.height = screenHeight + 'px';
   }
-  buttonLayer.style.setProperty('--k', blocks);
   showBoard();
   placeButtons();
-  fitSplash(ratio);
 }
 
-// Fits afresh on a resize and on a new ratio of screen pixels (a zoom,
-// another screen). Not every change of the ratio comes with an event (an
-// emulated screen's does not, nor some zooms), so the page also looks twice
-// a second: a check of one number, nothing more.
+// Fits afresh on a resize, on a new ratio of screen pixels and when a touch
+// screen comes or goes. Not every change of the ratio comes with an event
+// (an emulated screen's does not, nor some zooms), so the page also looks
+// twice a second: a check of one number, nothing more.
 export function followTheWindow() {
   addEventListener('resize', fit);
+  touchScreen.addEventListener('change', fit);
   (function watchRatio() {
     matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
       .addEventListener('change', () => { fit(); watchRatio(); }, { once: true });

@@ -5,7 +5,7 @@
 // picotamPage's methods (platform/web/page.cpp). Each part is a module of
 // this folder; the build bundles them into the site's page.js.
 import { Module, state, takeEvent, eventsPending, rest, clock, isHidden } from './core.js';
-import { scale, blocks, shownRatio, fit, followTheWindow } from './layout.js';
+import { scale, blocks, shownRatio, edge, pixelAt, fit, followTheWindow } from './layout.js';
 import { boardCanvas, present, setClientSize, setHandCursor, addButton, setButton, setButtonName,
          describeBoard, announce } from './board.js';
 import { addMenuItem, setMenuItemEnabled } from './menu.js';
@@ -77,6 +77,10 @@ window.picotamPage = {
   // Screen pixels for each board pixel: the picture buttons' places are in
   // these.
   get blocks() { return blocks; },
+  // Where the edge before board pixel i falls, in screen pixels from the
+  // board's edge, and the board pixel whose block holds screen pixel p.
+  edge,
+  pixelAt,
   get enabled() { return state.enabled; },
   get audioState() { return audioState(); },
   get muted() { return isMuted(); },
