@@ -203,6 +203,26 @@ class Chromium:
             shutil.rmtree(self.profile, ignore_errors=True)
 
 
+def open_browser():
+    """The built site served, one Chromium and the game's page in it, for a
+    test module's setUpModule; close_browser ends them."""
+    site = Site()
+    try:
+        chromium = Chromium()
+    except Exception:
+        site.close()
+        raise
+    return Page(chromium, site)
+
+
+def close_browser(page):
+    if page:
+        try:
+            page.chromium.quit()
+        finally:
+            page.site.close()
+
+
 # ------------------------------------------------------------- pictures
 
 
@@ -383,6 +403,7 @@ class Page:
     """The game's page in one Chromium: opened afresh by open()."""
 
     def __init__(self, chromium, site):
+        self.chromium = chromium
         self.driver = chromium.driver
         self.site = site
 

@@ -12,7 +12,7 @@ import sys
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from game_page import BOARD, PRESS, Chromium, Page, Site, wait_until  # noqa: E402
+from game_page import BOARD, PRESS, close_browser, open_browser, wait_until  # noqa: E402
 from PIL import Image  # noqa: E402
 
 # The window is the board under its menu bar: this many board pixels high.
@@ -74,27 +74,16 @@ SHIFTS = """
     setTimeout(() => done([]), 1000);  // none at all: the observer is never called
 """
 
-site = None
-chromium = None
 page = None
 
 
 def setUpModule():
-    global site, chromium, page
-    site = Site()
-    try:
-        chromium = Chromium()
-    except Exception:
-        site.close()
-        raise
-    page = Page(chromium, site)
+    global page
+    page = open_browser()
 
 
 def tearDownModule():
-    if chromium:
-        chromium.quit()
-    if site:
-        site.close()
+    close_browser(page)
 
 
 def emulate(width, height, ratio, touch):

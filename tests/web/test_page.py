@@ -24,7 +24,8 @@ from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from game_page import (BOARD, CLICK, COMMAND, KEY, ROOT, SCORE_PLACE, SITE, SITE_FILES, WINDOW, Chromium,  # noqa: E402
-                       Page, Site, asset, holds, reference, same_but, score, wait_until, which)
+                       Page, Site, asset, close_browser, holds, open_browser, reference, same_but, score,
+                       wait_until, which)
 from PIL import Image  # noqa: E402
 
 # What the headless backend presents, saved by tools/screenshots in
@@ -38,28 +39,18 @@ STAGES = ['ring-roulette.png', 'janken.png', 'picture-reel.png', 'plane-launch.p
 START_BUTTON = (252, 296, 56, 41)
 HIT_PARKED_TOP = 392
 
-site = None
 SITE_SERVER = None
-chromium = None
 page = None
 
 
 def setUpModule():
-    global site, chromium, page, SITE_SERVER
-    site = SITE_SERVER = Site()
-    try:
-        chromium = Chromium()
-    except Exception:
-        site.close()
-        raise
-    page = Page(chromium, site)
+    global page, SITE_SERVER
+    page = open_browser()
+    SITE_SERVER = page.site
 
 
 def tearDownModule():
-    if chromium:
-        chromium.quit()
-    if site:
-        site.close()
+    close_browser(page)
 
 
 @contextlib.contextmanager
