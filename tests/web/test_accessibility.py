@@ -1,5 +1,5 @@
 """The page as assistive technology meets it: axe-core finds nothing on any
-screen.
+screen, and the keyboard reaches the game first.
 
 axe-core comes from the npm registry at the version and hash
 tests/web/package-lock.json pins; tests/web/run installs it into build/web-tests
@@ -78,6 +78,14 @@ def violations():
     if isinstance(found, str):
         raise AssertionError(f'axe-core did not run: {found}')
     return found
+
+
+def focused():
+    """What has the focus: its id, or its accessible name (aria-label), or its tag."""
+    return page.js("""
+        const e = document.activeElement;
+        return e ? e.id || e.getAttribute('aria-label') || e.tagName.toLowerCase() : null;
+    """)
 
 
 def help_open():
@@ -176,6 +184,25 @@ class Axe(unittest.TestCase):
                 self.check(name)
         with self.subTest(screen='the error box and the end'):
             error_box_and_the_end(self.check)
+
+
+# ------------------------------------------------------------ the keyboard
+
+class Keyboard(unittest.TestCase):
+    def test_the_first_tab_stop_is_the_start_button_and_no_tabindex_is_positive(self):
+        page.open_game()
+        positive = page.js("return [...document.querySelectorAll('[tabindex]')].filter((e) => e.tabIndex > 0)"
+                           ".map((e) => e.outerHTML.slice(0, 80))")
+        self.assertEqual(positive, [], 'no element takes a positive tabindex (the order is the page\'s own)')
+        self.assertEqual(focused(), 'body')
+        page.keys(Keys.TAB)
+        self.assertEqual(focused(), 'スタート', 'the first Tab stop on the start board is the start button')
+        # The menu bar is out of the Tab order; F10 reaches it.
+        page.keys(Keys.F10)
+        self.assertTrue(page.js("return document.getElementById('menubar').contains(document.activeElement)"),
+                        'F10 goes into the menu bar')
+        page.keys(Keys.ESCAPE)
+        self.assertEqual(focused(), 'スタート', 'Escape leaves the menu bar for where the focus was')
 
 
 if __name__ == '__main__':

@@ -55,15 +55,17 @@ export function addMenuItem(parent, caption) {
     element.setAttribute('role', 'none');
     element.setAttribute('aria-hidden', 'true');
   } else {
-    // The box is nothing to a screen reader, its menu item is.
+    // The box is nothing to a screen reader, its menu item is. Out of the
+    // Tab order: F10 goes into the menu bar, the arrows through it
+    // (menuKey), and Tab goes to the game first.
     element.setAttribute('role', 'none');
     const label = document.createElement('span');
     label.setAttribute('role', 'menuitem');
+    label.tabIndex = -1;
     label.textContent = caption;
     element.appendChild(label);
     item.label = label;
   }
-  updateTabStop();
 }
 
 export function setMenuItemEnabled(index, on) {
@@ -71,7 +73,6 @@ export function setMenuItemEnabled(index, on) {
   item.enabled = on;
   item.element.classList.toggle('disabled', !on);
   (item.label || item.element).setAttribute('aria-disabled', String(!on));
-  updateTabStop();
 }
 
 function chainEnabled(item) {
@@ -105,16 +106,6 @@ function titleOf(item) {
   while (item.parent >= 0)
     item = items[item.parent];
   return item;
-}
-
-// Tab stops once in the menu bar, at its first title the keyboard can
-// reach; the rest is reached by the arrows.
-function updateTabStop() {
-  const first = titles()[0];
-  for (const item of items) {
-    if (item.label)
-      item.label.tabIndex = item === first ? 0 : -1;
-  }
 }
 
 function setOpen(item, on) {
