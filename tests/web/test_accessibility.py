@@ -1,5 +1,6 @@
 """The page as assistive technology meets it: axe-core finds nothing on any
-screen, and the keyboard reaches the game first.
+screen, and the keyboard reaches the game first and stays in the help while
+it is open.
 
 axe-core comes from the npm registry at the version and hash
 tests/web/package-lock.json pins; tests/web/run installs it into build/web-tests
@@ -12,6 +13,7 @@ import pathlib
 import sys
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -21,6 +23,9 @@ from game_page import ROOT, Chromium, Page, Site, wait_until  # noqa: E402
 AXE = pathlib.Path(os.environ.get('PICOTAM_AXE',
                                   ROOT / 'build' / 'web-tests' / 'node_modules' / 'axe-core' / 'axe.min.js'))
 
+# The start button at start-up, in board pixels (app/form1.h): left, top,
+# width, height.
+START_BUTTON = (252, 296, 56, 41)
 # A window where the board takes one CSS pixel for each board pixel: the
 # menu's text at its smallest, where contrast counts most.
 SMALL_WINDOW = (800, 600)
@@ -90,6 +95,21 @@ def focused():
 
 def help_open():
     return page.js("return !document.getElementById('help').hidden")
+
+
+def in_help():
+    return page.js("return document.getElementById('help').contains(document.activeElement)")
+
+
+def shift_tab():
+    ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+
+def settled_queue():
+    """Returns once the program has taken everything the page queued until now
+    (a repaint queued now is taken after it)."""
+    page.js("document.getElementById('screen').dispatchEvent(new Event('contextrestored'))")
+    wait_until('the program takes the repaint', lambda: not page.js('return picotamPage.eventsPending()'))
 
 
 # ------------------------------------------------------------ the screens
@@ -203,6 +223,34 @@ class Keyboard(unittest.TestCase):
                         'F10 goes into the menu bar')
         page.keys(Keys.ESCAPE)
         self.assertEqual(focused(), 'スタート', 'Escape leaves the menu bar for where the focus was')
+
+    def test_the_help_keeps_the_focus_until_it_closes_and_gives_it_back(self):
+        left, top, width, height = START_BUTTON
+        # Each way out: Escape, the help's own button, a press on the start
+        # button behind it (which closes the help and starts nothing).
+        closers = [
+            ('Escape', lambda: page.keys(Keys.ESCAPE)),
+            ('its close button', lambda: page.driver.find_element(By.ID, 'help-close').click()),
+            ('a press outside it', lambda: page.press(left + width // 2, top + height // 2)),
+        ]
+        for name, close in closers:
+            with self.subTest(closed_by=name):
+                page.open_game()
+                page.js("document.querySelector('.picture-button').focus()")
+                page.keys('?')
+                self.assertTrue(help_open(), 'the ? key opens the help')
+                for presses, press in (('Tab', lambda: page.keys(Keys.TAB)), ('Shift+Tab', shift_tab)):
+                    for i in range(4):
+                        press()
+                        self.assertTrue(in_help(), f'{presses} number {i + 1} took the focus out of the open help '
+                                                   f'(to {focused()}): Tab stays in the help until it closes')
+                close()
+                self.assertFalse(help_open())
+                self.assertEqual(focused(), 'スタート', 'the focus goes back to what had it before the help')
+                settled_queue()
+                self.assertTrue(page.button_in_play(0), 'a press that closed the help started the game')
+        self.assertEqual(page.js("return document.getElementById('help').getAttribute('aria-modal')"), 'true',
+                         'the help is a modal dialog')
 
 
 if __name__ == '__main__':
