@@ -1,6 +1,6 @@
 """The page as assistive technology meets it: axe-core finds nothing on any
-screen, and the keyboard reaches the game first and stays in the help while
-it is open.
+screen, the keyboard reaches the game first and stays in the help while it is
+open, and the mute button is a toggle that keeps its name.
 
 axe-core comes from the npm registry at the version and hash
 tests/web/package-lock.json pins; tests/web/run installs it into build/web-tests
@@ -251,6 +251,33 @@ class Keyboard(unittest.TestCase):
                 self.assertTrue(page.button_in_play(0), 'a press that closed the help started the game')
         self.assertEqual(page.js("return document.getElementById('help').getAttribute('aria-modal')"), 'true',
                          'the help is a modal dialog')
+
+
+# ------------------------------------------------------- the mute button
+
+class MuteButton(unittest.TestCase):
+    def test_the_mute_button_keeps_its_name_and_flips_only_aria_pressed(self):
+        page.open_game()
+
+        def mute_as_heard():
+            """The mute button as a screen reader finds it: its name and whether it is pressed."""
+            node = page.driver.execute_cdp_cmd('Accessibility.getPartialAXTree', {
+                'backendNodeId': page.driver.execute_cdp_cmd('DOM.describeNode', {
+                    'objectId': page.driver.execute_cdp_cmd('Runtime.evaluate', {
+                        'expression': "document.getElementById('mute')"})['result']['objectId'],
+                })['node']['backendNodeId'],
+                'fetchRelatives': False,
+            })['nodes'][0]
+            pressed = {p['name']: p['value'].get('value') for p in node.get('properties', [])}.get('pressed')
+            return node['name']['value'], pressed, page.js("return document.getElementById('mute').title")
+
+        self.assertEqual(mute_as_heard(), ('音を消す', 'false', '音を消す (M)'))
+        mute = page.driver.find_element(By.ID, 'mute')
+        for press, pressed in ((mute.click, 'true'), (lambda: page.keys('m'), 'false'), (lambda: page.keys('M'), 'true')):
+            press()
+            self.assertEqual(mute_as_heard(), ('音を消す', pressed, '音を消す (M)'),
+                             'the mute button is a toggle: its name stays 音を消す, aria-pressed says whether it is on')
+        self.assertTrue(page.js('return picotamPage.muted'))
 
 
 if __name__ == '__main__':
