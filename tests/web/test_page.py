@@ -387,14 +387,15 @@ def spoken():
 
 def in_the_menu():
     """Where the focus is in the menu bar: a title or an entry, its caption,
-    and whether its title says it is open (aria-expanded); None outside."""
+    and whether its title's menu item says it is open (aria-expanded); None
+    outside."""
     return page.js("""
         const item = document.activeElement.closest('#menubar [data-index]');
         if (!item)
             return null;
         const title = item.closest('.menu-title');
         return [item === title ? 'title' : 'entry', item.querySelector(':scope > span').textContent,
-                title.getAttribute('aria-expanded')];
+                title.querySelector(':scope > [role=menuitem]').getAttribute('aria-expanded')];
     """)
 
 

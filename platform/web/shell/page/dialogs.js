@@ -80,10 +80,14 @@ export const errorOpen = () => errorShown;
 
 // ------------------------------------------------------- help on the keys
 
-// The "?" beside the board opens a short list of the keys over the page;
-// Escape, its own button or a press anywhere else closes it.
+// The "?" beside the board opens a short list of the keys over the page, a
+// modal dialog: while it is open the window and the tools behind it are
+// inert (no press, focus or screen reader reaches them; what the game says
+// is still heard) and Tab goes round inside it. Escape, its own button or a
+// press anywhere else closes it, and the focus goes back to what had it.
 const help = document.getElementById('help');
 const helpButton = document.getElementById('help-button');
+const behindHelp = document.getElementById('stage');
 let focusBeforeHelp = null;
 
 export function helpOpen() {
@@ -97,6 +101,7 @@ function openHelp() {
   closeMenus();
   focusBeforeHelp = document.activeElement;
   help.hidden = false;
+  behindHelp.inert = true;
   helpButton.setAttribute('aria-expanded', 'true');
   help.focus();
 }
@@ -108,6 +113,7 @@ export function closeHelp() {
   focusBeforeHelp = null;
   const hadFocus = help.contains(document.activeElement);
   help.hidden = true;
+  behindHelp.inert = false;
   helpButton.setAttribute('aria-expanded', 'false');
   if (hadFocus && back && back.isConnected)
     back.focus();
@@ -125,7 +131,18 @@ addEventListener('pointerdown', (event) => {
   }
 }, true);
 
+// The help's own buttons, in the order Tab goes through them.
+const helpStops = [...help.querySelectorAll('button')];
+
 export function helpKey(event) {
+  if (event.key === 'Tab' && helpOpen() && !event.ctrlKey && !event.altKey && !event.metaKey) {
+    event.preventDefault();
+    const at = helpStops.indexOf(document.activeElement);
+    const by = event.shiftKey ? -1 : 1;
+    const next = at < 0 ? (by > 0 ? 0 : helpStops.length - 1) : (at + by + helpStops.length) % helpStops.length;
+    helpStops[next].focus();
+    return true;
+  }
   if (event.key === 'Escape' && helpOpen()) {
     event.preventDefault();
     closeHelp();

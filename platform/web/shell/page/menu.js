@@ -1,5 +1,10 @@
 // The menu bar: its titles and drop-downs as the program builds them, by the
 // pointer and, as on the desktop, by the keyboard.
+//
+// Each title or entry with a caption is a box (element: the class, the
+// drop-down's place) that holds its menu item (label: the caption, the role,
+// the focus) and, beside it, its drop-down: the item is named by its caption
+// alone, as it reads on the screen, whether its drop-down is open or not.
 import { post, state, COMMAND } from './core.js';
 import { closeHelp } from './dialogs.js';
 
@@ -15,7 +20,7 @@ export function addMenuItem(parent, caption) {
   const index = items.length;
   const separator = caption === '-';
   const element = document.createElement('div');
-  const item = { index, parent, caption, separator, enabled: true, element, dropdown: null };
+  const item = { index, parent, caption, separator, enabled: true, element, label: null, dropdown: null };
   items.push(item);
   element.dataset.index = index;
   if (parent < 0) {
@@ -28,9 +33,9 @@ export function addMenuItem(parent, caption) {
       up.dropdown.className = 'dropdown';
       up.dropdown.setAttribute('role', 'menu');
       up.element.appendChild(up.dropdown);
-      if (up.caption !== '') {
-        up.element.setAttribute('aria-haspopup', 'menu');
-        up.element.setAttribute('aria-expanded', 'false');
+      if (up.label) {
+        up.label.setAttribute('aria-haspopup', 'menu');
+        up.label.setAttribute('aria-expanded', 'false');
         up.dropdown.setAttribute('aria-label', up.caption);
       }
       if (up.parent >= 0)
@@ -50,22 +55,24 @@ export function addMenuItem(parent, caption) {
     element.setAttribute('role', 'none');
     element.setAttribute('aria-hidden', 'true');
   } else {
-    // Named by its caption alone, not by the entries of its drop-down.
-    element.setAttribute('role', 'menuitem');
-    element.setAttribute('aria-label', caption);
+    // The box is nothing to a screen reader, its menu item is. Out of the
+    // Tab order: F10 goes into the menu bar, the arrows through it
+    // (menuKey), and Tab goes to the game first.
+    element.setAttribute('role', 'none');
     const label = document.createElement('span');
+    label.setAttribute('role', 'menuitem');
+    label.tabIndex = -1;
     label.textContent = caption;
     element.appendChild(label);
+    item.label = label;
   }
-  updateTabStop();
 }
 
 export function setMenuItemEnabled(index, on) {
   const item = items[index];
   item.enabled = on;
   item.element.classList.toggle('disabled', !on);
-  item.element.setAttribute('aria-disabled', String(!on));
-  updateTabStop();
+  (item.label || item.element).setAttribute('aria-disabled', String(!on));
 }
 
 function chainEnabled(item) {
@@ -101,20 +108,10 @@ function titleOf(item) {
   return item;
 }
 
-// Tab stops once in the menu bar, at its first title the keyboard can
-// reach; the rest is reached by the arrows.
-function updateTabStop() {
-  const first = titles()[0];
-  for (const item of items) {
-    if (!item.separator && item.caption !== '')
-      item.element.tabIndex = item === first ? 0 : -1;
-  }
-}
-
 function setOpen(item, on) {
   item.element.classList.toggle('open', on);
-  if (item.element.hasAttribute('aria-expanded'))
-    item.element.setAttribute('aria-expanded', String(on));
+  if (item.label && item.label.hasAttribute('aria-expanded'))
+    item.label.setAttribute('aria-expanded', String(on));
 }
 
 // The drop-downs of item's neighbours in its drop-down shut (its own too).
@@ -223,7 +220,7 @@ function openByKey(item, last) {
     setOpen(item, true);
   }
   const entries = entriesOf(item);
-  (entries.length > 0 ? entries[last ? entries.length - 1 : 0] : item).element.focus();
+  (entries.length > 0 ? entries[last ? entries.length - 1 : 0] : item).label.focus();
 }
 
 // The menu by the keyboard, as on the desktop: F10 goes into the menu bar
@@ -239,7 +236,7 @@ export function menuKey(event) {
     } else if (state.enabled && titles().length > 0) {
       closeHelp();
       const from = document.activeElement;
-      titles()[0].element.focus();
+      titles()[0].label.focus();
       focusBeforeMenu = from;
     }
     return true;
@@ -271,7 +268,7 @@ export function menuKey(event) {
     if (current.parent >= 0 && by < 0 && items[current.parent].parent >= 0) {
       const up = items[current.parent];
       setOpen(up, false);
-      up.element.focus();
+      up.label.focus();
       break;
     }
     const next = step(titles(), titleOf(current));
@@ -281,7 +278,7 @@ export function menuKey(event) {
       openByKey(next, false);
     } else {
       closeDropdowns();
-      next.element.focus();
+      next.label.focus();
     }
     break;
   }
@@ -293,7 +290,7 @@ export function menuKey(event) {
     } else {
       const next = step(entriesOf(items[current.parent]), current);
       if (next)
-        next.element.focus();
+        next.label.focus();
     }
     break;
   case 'Enter':

@@ -155,14 +155,12 @@ export function closeAudio(ms) {
 
 // ----------------------------------------------------------------- mute
 
+// A toggle: its name stays 音を消す, and aria-pressed says whether it is on.
 const muteButton = document.getElementById('mute');
 
 function setMuted(on) {
   muted = on;
   muteButton.setAttribute('aria-pressed', String(on));
-  const label = on ? '音を出す' : '音を消す';
-  muteButton.setAttribute('aria-label', label);
-  muteButton.title = label + ' (M)';
 }
 
 muteButton.addEventListener('click', () => setMuted(!muted));
