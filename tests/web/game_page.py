@@ -10,6 +10,7 @@ pictures in assets/ and docs/pictures/.
 """
 
 import base64
+import contextlib
 import functools
 import gzip
 import http.server
@@ -203,12 +204,13 @@ class Chromium:
             shutil.rmtree(self.profile, ignore_errors=True)
 
 
-def open_browser():
-    """The built site served, one Chromium and the game's page in it, for a
-    test module's setUpModule; close_browser ends them."""
+def open_browser(window=WINDOW):
+    """The built site served, one Chromium (its window this large) and the
+    game's page in it, for a test module's setUpModule; close_browser ends
+    them."""
     site = Site()
     try:
-        chromium = Chromium()
+        chromium = Chromium(window)
     except Exception:
         site.close()
         raise
@@ -421,6 +423,18 @@ class Page:
                 self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
                                             {'identifier': script['identifier']})
 
+    @contextlib.contextmanager
+    def served(self, **options):
+        """The page on a site of its own (Site with options) for a while:
+        another origin, with nothing kept from the other visits."""
+        other = Site(**options)
+        home, self.site = self.site, other
+        try:
+            yield other
+        finally:
+            self.site = home
+            other.close()
+
     def open_game(self):
         self.open()
         self.wait_shown()
@@ -458,12 +472,16 @@ class Page:
         """Starts the list of what the program takes (LOG_TAKEN); once a page."""
         self.js(LOG_TAKEN)
 
-    def taken(self, since=0):
-        """What the program has taken from the page, from the since-th on, once
-        it has taken everything queued until now (a repaint queued now comes
-        after)."""
+    def settle_queue(self):
+        """Returns once the program has taken everything the page queued until
+        now: a repaint queued now is taken after it."""
         self.js("document.getElementById('screen').dispatchEvent(new Event('contextrestored'))")
         wait_until('the program takes the repaint', lambda: not self.js('return picotamPage.eventsPending()'))
+
+    def taken(self, since=0):
+        """What the program has taken from the page, from the since-th on, once
+        it has taken everything queued until now."""
+        self.settle_queue()
         return self.js('return picotamTaken.slice(arguments[0])', since)
 
     def next_frame(self):

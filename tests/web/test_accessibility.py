@@ -18,7 +18,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from game_page import ROOT, Chromium, Page, Site, wait_until  # noqa: E402
+from game_page import ROOT, close_browser, open_browser, wait_until  # noqa: E402
 
 AXE = pathlib.Path(os.environ.get('PICOTAM_AXE',
                                   ROOT / 'build' / 'web-tests' / 'node_modules' / 'axe-core' / 'axe.min.js'))
@@ -30,43 +30,20 @@ START_BUTTON = (252, 296, 56, 41)
 # menu's text at its smallest, where contrast counts most.
 SMALL_WINDOW = (800, 600)
 
-site = None
-chromium = None
 page = None
 axe_source = None
 
 
 def setUpModule():
-    global site, chromium, page, axe_source
+    global page, axe_source
     if not AXE.is_file():
         raise RuntimeError(f'{AXE} is missing: tests/web/run installs axe-core (npm ci of tests/web/package.json)')
     axe_source = AXE.read_text()
-    site = Site()
-    try:
-        chromium = Chromium(window=SMALL_WINDOW)
-    except Exception:
-        site.close()
-        raise
-    page = Page(chromium, site)
+    page = open_browser(SMALL_WINDOW)
 
 
 def tearDownModule():
-    if chromium:
-        chromium.quit()
-    if site:
-        site.close()
-
-
-@contextlib.contextmanager
-def served(**options):
-    """The page on a site of its own (game_page.Site with options) for a while."""
-    other = Site(**options)
-    page.site = other
-    try:
-        yield
-    finally:
-        page.site = site
-        other.close()
+    close_browser(page)
 
 
 def violations():
@@ -103,13 +80,6 @@ def in_help():
 
 def shift_tab():
     ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
-
-
-def settled_queue():
-    """Returns once the program has taken everything the page queued until now
-    (a repaint queued now is taken after it)."""
-    page.js("document.getElementById('screen').dispatchEvent(new Event('contextrestored'))")
-    wait_until('the program takes the repaint', lambda: not page.js('return picotamPage.eventsPending()'))
 
 
 # ------------------------------------------------------------ the screens
@@ -199,7 +169,7 @@ class Axe(unittest.TestCase):
 
     def test_no_screen_has_a_violation(self):
         for name, faults, reach in SCREENS:
-            with self.subTest(screen=name), served(faults=faults) if faults else contextlib.nullcontext():
+            with self.subTest(screen=name), page.served(faults=faults) if faults else contextlib.nullcontext():
                 reach()
                 self.check(name)
         with self.subTest(screen='the error box and the end'):
@@ -247,7 +217,7 @@ class Keyboard(unittest.TestCase):
                 close()
                 self.assertFalse(help_open())
                 self.assertEqual(focused(), 'スタート', 'the focus goes back to what had it before the help')
-                settled_queue()
+                page.settle_queue()
                 self.assertTrue(page.button_in_play(0), 'a press that closed the help started the game')
         self.assertEqual(page.js("return document.getElementById('help').getAttribute('aria-modal')"), 'true',
                          'the help is a modal dialog')

@@ -9,7 +9,6 @@ desktop build's tests.
 import gzip
 import json
 import os
-import contextlib
 import pathlib
 import shutil
 import subprocess
@@ -39,31 +38,16 @@ STAGES = ['ring-roulette.png', 'janken.png', 'picture-reel.png', 'plane-launch.p
 START_BUTTON = (252, 296, 56, 41)
 HIT_PARKED_TOP = 392
 
-SITE_SERVER = None
 page = None
 
 
 def setUpModule():
-    global page, SITE_SERVER
+    global page
     page = open_browser()
-    SITE_SERVER = page.site
 
 
 def tearDownModule():
     close_browser(page)
-
-
-@contextlib.contextmanager
-def served(**options):
-    """The page on a site of its own (game_page.Site with options) for a while:
-    another origin, with nothing kept from the other tests' visits."""
-    other = Site(**options)
-    page.site = other
-    try:
-        yield other
-    finally:
-        page.site = SITE_SERVER
-        other.close()
 
 
 def differences(a, b, outside=None):
@@ -155,10 +139,7 @@ class StartBoard(unittest.TestCase):
         page.driver.find_element(By.CSS_SELECTOR, '#menubar > .menu-title:last-child').click()
         self.assertEqual(page.js("return document.querySelectorAll('#menubar .open').length"), 0)
         self.assertEqual(page.js('return picotamPage.eventsPending()'), False)
-        # A repaint queued now is taken after anything queued before it: once
-        # the queue is empty, the program has had whatever came through.
-        page.js("document.getElementById('screen').dispatchEvent(new Event('contextrestored'))")
-        wait_until('the program takes the repaint', lambda: not page.js('return picotamPage.eventsPending()'))
+        page.settle_queue()  # the program has had whatever came through
         self.assertTrue(page.button_in_play(0))  # no spin started
         self.assertTrue(same_but(page.board(), before))
         page.js('picotamPage.setEnabled(true)')
@@ -845,7 +826,7 @@ class LoadFailures(unittest.TestCase):
 
     def test_each_failure_ends_in_a_message_that_says_what(self):
         for what, faults, prepare, words in LOAD_FAILURES:
-            with self.subTest(what), served(faults=faults):
+            with self.subTest(what), page.served(faults=faults):
                 page.open(prepare)
                 self.failed_with(words)
 
@@ -855,12 +836,12 @@ class LoadFailures(unittest.TestCase):
 
     def test_files_the_game_does_without_leave_it_playing(self):
         for name in ('splash.png', 'sw.js', 'manifest.webmanifest', 'icon.png'):
-            with self.subTest(file=name), served(faults={name: ('status', 404)}):
+            with self.subTest(file=name), page.served(faults={name: ('status', 404)}):
                 page.open_game()
                 self.assertIsNone(page.message())
 
     def test_try_again_starts_the_game_afresh_once_the_file_comes(self):
-        with served(faults={'picotam.data.gz': ('status', 503)}) as site:
+        with page.served(faults={'picotam.data.gz': ('status', 503)}) as site:
             page.open()
             self.failed_with('HTTP 503')
             site.faults.clear()
@@ -1002,7 +983,7 @@ RECORD_VIOLATIONS = """
 
 class Hosting(unittest.TestCase):
     def test_under_a_strict_content_security_policy_nothing_is_refused(self):
-        with served(headers={'Content-Security-Policy': STRICT_POLICY}):
+        with page.served(headers={'Content-Security-Policy': STRICT_POLICY}):
             page.open(RECORD_VIOLATIONS)
             page.wait_shown()
             page.watch()
@@ -1030,7 +1011,7 @@ class Hosting(unittest.TestCase):
         self.assertEqual(page.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {})['installabilityErrors'], [])
 
     def test_after_one_visit_the_game_starts_and_plays_with_the_server_gone(self):
-        with served() as other:
+        with page.served() as other:
             page.open_game()
             wait_until('the site is kept for offline play', page.kept_offline)
             other.close()
