@@ -328,8 +328,8 @@ const float* WebSoundPlayer::fill(int frames)
 
 WebApplication::WebApplication() : form_(*this), origin_(page::clock()), lastRest_(page::wallClock())
 {
-    // The output opens while the game loads its files, so that the first
-    // sound, at the first start, is heard.
+    // The output opens before the game loads its files: the page names its
+    // rate now and makes the output in time for the first sound.
     sound_.open();
 }
 

@@ -150,10 +150,10 @@ private:
 };
 
 // One voice, mixed by platform::wave::Voice into the page's audio output
-// (mono floats at the output's rate). The page opens its output at start-up
-// and lets it run from the player's first press or key on (a browser plays
-// nothing before); a page without audio, or one that refuses it, stays
-// silent without any message. After a second of silence the output rests
+// (mono floats at the output's rate). The page names its rate at start-up,
+// makes the output itself later and lets it run from the player's first
+// press or key on (a browser plays nothing before); a page without audio,
+// or one that refuses it, stays silent without any message from here. After a second of silence the output rests
 // (a running output costs the machine some per cent of a core even when it
 // only plays silence); each sound started wakes it.
 class WebSoundPlayer final : public SoundPlayer {

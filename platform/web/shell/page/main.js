@@ -10,7 +10,7 @@ import { boardCanvas, present, setClientSize, setHandCursor, addButton, setButto
          describeBoard, announce } from './board.js';
 import { addMenuItem, setMenuItemEnabled } from './menu.js';
 import './keys.js';
-import { openAudio, wakeAudio, closeAudio, audioState, isMuted } from './sound.js';
+import { openAudio, preparedAudio, wakeAudio, closeAudio, audioState, isMuted } from './sound.js';
 import { showSplash, releaseSplash, openError, errorOpen, ended, fail } from './dialogs.js';
 import { load, keepForOffline } from './loading.js';
 
@@ -40,10 +40,12 @@ window.picotamPage = {
   showWindow() {
     windowBox.classList.add('shown');
     // The first frame with the board on the screen, once the browser has
-    // drawn it: a mark on the page's timeline (scripts/bench reads it).
+    // drawn it: a mark on the page's timeline (scripts/bench reads it). What
+    // can wait for it (the sound output, the offline copy) starts then.
     if (performance.getEntriesByName('picotam-board').length === 0) {
       requestAnimationFrame(() => setTimeout(() => {
         performance.mark('picotam-board');
+        preparedAudio();
         keepForOffline();
       }, 0));
     }
