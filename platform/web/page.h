@@ -70,6 +70,10 @@ bool eventsPending();
 // for as long as it takes) or the page queues an event. Other JavaScript
 // (input, painting, sound) runs meanwhile.
 void rest(double ms);
+// Rests for 0 ms if the program has run for more than ms since it last
+// rested: a long stretch of work comes in slices, and the browser draws and
+// takes input between them.
+void restAfter(double ms);
 
 // The game's clock, in milliseconds: a monotonic clock that stands still
 // while the page is hidden.

@@ -33,6 +33,13 @@ namespace platform::web {
 class WebApplication;
 class WebForm;
 
+// While the program starts (until its window first shows), it rests in the
+// browser whenever it has run for a few milliseconds: at the window's calls
+// that add to the page or draw on it, and before each data file it opens
+// (data_files.cpp). Start-up then comes in slices, and the page draws and
+// takes input between them. Afterwards, nothing.
+void startUpSlice();
+
 class WebTimer final : public Timer {
 public:
     WebTimer(WebApplication& app, int intervalMs) : app_(app), interval_(intervalMs) { }
@@ -232,7 +239,6 @@ private:
     WebSoundPlayer sound_;
     std::mt19937 random_;
     double origin_;
-    double lastRest_;
     bool terminated_ = false;
 };
 

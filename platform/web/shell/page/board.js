@@ -39,6 +39,8 @@ export function present(bytes, width, height) {
 // The board onto the page's canvas, every board pixel a block of screen
 // pixels (nearest neighbour).
 export function showBoard() {
+  if (!boardImage)
+    return;  // nothing drawn yet: the canvas is as black as the board
   screenContext.imageSmoothingEnabled = false;
   screenContext.drawImage(boardCanvas, 0, 0, canvas.width, canvas.height);
 }

@@ -4,9 +4,9 @@
 // program built with Emscripten (platform/web). The program calls
 // picotamPage's methods (platform/web/page.cpp). Each part is a module of
 // this folder; the build bundles them into the site's page.js.
-import { Module, state, takeEvent, eventsPending, rest, clock, isHidden } from './core.js';
+import { Module, state, takeEvent, eventsPending, rest, clock, isHidden, nextTask } from './core.js';
 import { scale, blocks, shownRatio, fit, followTheWindow } from './layout.js';
-import { boardCanvas, present, setClientSize, setHandCursor, addButton, setButton, setButtonName,
+import { canvas, boardCanvas, present, setClientSize, setHandCursor, addButton, setButton, setButtonName,
          describeBoard, announce } from './board.js';
 import { addMenuItem, setMenuItemEnabled } from './menu.js';
 import './keys.js';
@@ -86,5 +86,12 @@ window.picotamPage = {
 };
 
 followTheWindow();
-load();
 fit();
+// The rest in tasks of their own, so that none holds the page up for long:
+// the downloads start (loading.js), and the browser sets up each canvas the
+// board is drawn on, which it does at the first drawing on it (some
+// milliseconds each), ahead of the program's first picture. A black pixel
+// where the board is black until then.
+nextTask().then(load)
+  .then(nextTask).then(() => canvas.getContext('2d').fillRect(0, 0, 1, 1))
+  .then(nextTask).then(() => boardCanvas.getContext('2d').fillRect(0, 0, 1, 1));
