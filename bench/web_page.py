@@ -1,16 +1,22 @@
 """The browser build's figures for scripts/bench, as ROW lines of its table:
 what a first visit to the site takes on the wire, the page's load to the
-first frame with the board beside a minimal page of Emscripten's own, and
-the processor time the page takes while the game waits in a stage.
+first frame with the board beside a minimal page of Emscripten's own, the
+longest task on the way there with the processor four times slower,
+Lighthouse's performance audit of both, and the processor time the page
+takes while the game waits in a stage.
 
 Runs the site in build/web/site (scripts/web builds it) and the minimal page
 in build/bench/bench/web-minimal (bench/web_minimal.c, the bench build's
 target bench_web_minimal; PICOTAM_WEB_MINIMAL names another folder) in
-headless Chromium on 127.0.0.1, through tests/web/game_page.py.
+headless Chromium on 127.0.0.1, through tests/web/game_page.py. Lighthouse
+is the one of bench/package-lock.json, which scripts/bench installs with
+npm ci into build/bench/lighthouse (PICOTAM_LIGHTHOUSE names another
+folder), run against Debian's Chromium.
 """
 
 import gzip
 import itertools
+import tempfile
 import json
 import os
 import pathlib
@@ -29,10 +35,11 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / 'tests' / '
 import trio  # noqa: E402
 from trio_websocket import open_websocket_url  # noqa: E402
 
-from game_page import ROOT, SITE, SITE_FILES, Chromium, Page, Site, wait_until  # noqa: E402
+from game_page import BOARD_MARK, CHROMIUM_FLAGS, ROOT, SITE, SITE_FILES, Chromium, Page, Site, wait_until  # noqa: E402
 
 SECTION = '6 browser'
 MINIMAL = pathlib.Path(os.environ.get('PICOTAM_WEB_MINIMAL', ROOT / 'build' / 'bench' / 'bench' / 'web-minimal'))
+LIGHTHOUSE = pathlib.Path(os.environ.get('PICOTAM_LIGHTHOUSE', ROOT / 'build' / 'bench' / 'lighthouse'))
 
 # A first visit on the wire: headers and bodies, up to the first frame with
 # the board and then the service worker's copy of the site.
@@ -40,14 +47,21 @@ WIRE_PLAIN_GOAL = 400_000
 WIRE_GZIP_GOAL = 230_000
 
 # Loads to the board: each page this many times on each network, the game's
-# and the minimal one in turn.
+# and the minimal one in turn, each in a fresh browser and profile.
 LOADS = 7
 # A slow mobile network as Chromium's DevTools emulate it (bytes per second).
 EMULATED = {'offline': False, 'latency': 150, 'downloadThroughput': 1_600_000 // 8,
             'uploadThroughput': 750_000 // 8}
 UNTHROTTLED = {'offline': False, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1}
 EMULATED_GOAL_MS = 3000
-RATIO_GOAL = 1.5
+RATIO_GOAL = 1.3
+
+# Lighthouse's performance audit: each page this many times with each of its
+# presets (mobile: a mid-range phone, four times slower, on a slow network,
+# simulated; desktop), the median counting.
+AUDITS = 3
+SCORE_GOAL = 0.9
+BLOCKING_GOAL_MS = 200
 
 # Waiting is measured in windows of a few seconds, and the median window
 # counts: Chromium's own housekeeping (a collection, a process wound down)
@@ -57,7 +71,6 @@ IDLE_SECONDS = 4
 SETTLE_SECONDS = 3
 BUSY_SECONDS = 3
 
-BOARD_MARK = "const m = performance.getEntriesByName('picotam-board'); return m.length ? m[0].startTime : null"
 
 
 def row(what, figure, beside, target, met):
@@ -258,10 +271,19 @@ def wire():
 
 # ------------------------------------------------------------ load to board
 
-def board_time(driver, url):
-    """Milliseconds from the navigation's start to the first frame with the board."""
-    driver.get(url)
-    return wait_until('the board on the screen', lambda: driver.execute_script(BOARD_MARK))
+def board_time(url, conditions):
+    """Milliseconds from the navigation's start to the first frame with the
+    board, on a first visit: a fresh browser and profile (nothing cached, no
+    service worker), on the network conditions given."""
+    chromium = Chromium()
+    try:
+        driver = chromium.driver
+        driver.execute_cdp_cmd('Network.enable', {})
+        driver.execute_cdp_cmd('Network.emulateNetworkConditions', conditions)
+        driver.get(url)
+        return wait_until('the board on the screen', lambda: driver.execute_script(BOARD_MARK), limit=60)
+    finally:
+        chromium.quit()
 
 
 def loads():
@@ -270,37 +292,131 @@ def loads():
                            'cmake --build --preset bench --target bench_web_minimal')
     site = Site()
     minimal = Site(MINIMAL, required=['index.html'])
-    chromium = Chromium()
     try:
-        driver = chromium.driver
-        # Every load as a first one: nothing from the browser's cache, nothing
-        # from the service worker that the game's page registers.
-        driver.execute_cdp_cmd('Network.enable', {})
-        driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
-        driver.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
         pages = {'game': site.url, 'minimal': minimal.url}
-        for url in pages.values():  # once each first: the service worker installs, the disk has the files
-            board_time(driver, url)
         times = {}
         for network, conditions in (('localhost', UNTHROTTLED), ('emulated', EMULATED)):
-            driver.execute_cdp_cmd('Network.emulateNetworkConditions', conditions)
             for _ in range(LOADS):
                 for name, url in pages.items():
-                    times.setdefault((network, name), []).append(board_time(driver, url))
+                    times.setdefault((network, name), []).append(board_time(url, conditions))
     finally:
-        chromium.quit()
         minimal.close()
         site.close()
     median = {key: statistics.median(values) for key, values in times.items()}
 
     game, reference = median['emulated', 'game'], median['emulated', 'minimal']
-    row(f'first board frame, emulated 1.6 Mbit/s down, 750 kbit/s up, 150 ms (empty cache, median of {LOADS})',
+    row(f'first board frame, emulated 1.6 Mbit/s down, 750 kbit/s up, 150 ms (fresh profiles, median of {LOADS})',
         f'{game:.0f} ms (max {max(times["emulated", "game"]):.0f})', f'minimal Emscripten page {reference:.0f} ms',
         f'<= {EMULATED_GOAL_MS / 1000:.0f} s', game <= EMULATED_GOAL_MS)
     game, reference = median['localhost', 'game'], median['localhost', 'minimal']
-    row(f'first board frame on localhost, game / minimal Emscripten page (empty cache, median of {LOADS} each)',
-        f'{game / reference:.2f}x', f'game {game:.0f} ms, minimal {reference:.0f} ms', f'<= {RATIO_GOAL}x',
-        game / reference <= RATIO_GOAL)
+    spread = [f'{min(times["localhost", n]):.0f}-{max(times["localhost", n]):.0f}' for n in ('game', 'minimal')]
+    row(f'first board frame on localhost, game / minimal Emscripten page (fresh profiles, {LOADS} alternated pairs)',
+        f'{game / reference:.2f}x', f'game {game:.0f} ms ({spread[0]}), minimal {reference:.0f} ms ({spread[1]})',
+        f'<= {RATIO_GOAL}x', game / reference <= RATIO_GOAL)
+
+
+# ------------------------------------------------- long tasks, slow phone
+
+# A phone's processor, as Lighthouse's mobile run assumes one: the page's
+# thread this many times slower than this machine's.
+SLOWDOWN = 4
+# A task longer than this holds up input and drawing enough for a player to
+# feel (the Long Tasks API reports nothing shorter).
+LONG_TASK_MS = 50
+SLOW_VISITS = 5
+
+# Run before the page's first script: every long task from then on.
+WATCH_LONG_TASKS = """
+window.picotamLongTasks = [];
+window.picotamLongTaskWatch = new PerformanceObserver((list) => {
+    for (const task of list.getEntries())
+        picotamLongTasks.push([task.startTime, task.duration]);
+});
+picotamLongTaskWatch.observe({ type: 'longtask' });
+"""
+
+LONG_TASKS = """
+for (const task of picotamLongTaskWatch.takeRecords())
+    picotamLongTasks.push([task.startTime, task.duration]);
+return picotamLongTasks;
+"""
+
+
+def longest_task(site):
+    """The longest task (ms) before the first board frame of a first visit
+    with the processor SLOWDOWN times slower, as a Long Tasks observer
+    installed before the page's first script counts them (0: none over
+    LONG_TASK_MS)."""
+    chromium = Chromium()
+    try:
+        page = Page(chromium, site)
+        page.driver.execute_cdp_cmd('Emulation.setCPUThrottlingRate', {'rate': SLOWDOWN})
+        page.open(WATCH_LONG_TASKS)
+        board = wait_until('the board on the screen', lambda: page.js(BOARD_MARK), limit=120)
+        return max([length for start, length in page.js(LONG_TASKS) if start < board], default=0)
+    finally:
+        chromium.quit()
+
+
+def long_tasks():
+    site = Site()
+    try:
+        longest = [longest_task(site) for _ in range(SLOW_VISITS)]
+    finally:
+        site.close()
+    median = statistics.median(longest)
+    row(f'longest task before the first board frame, processor {SLOWDOWN}x slower (Long Tasks observer, '
+        f'fresh profiles, median of {SLOW_VISITS})', f'{median:.0f} ms' if median else f'none over {LONG_TASK_MS} ms',
+        'each visit: ' + ', '.join(f'{t:.0f}' for t in longest), f'<= {LONG_TASK_MS} ms', median <= LONG_TASK_MS)
+
+
+# --------------------------------------------------------------- Lighthouse
+
+def audit(url, preset):
+    """Lighthouse's performance audit of url with its preset ('mobile' or
+    'desktop'), in a Chromium of its own: the score, the total blocking time
+    and the largest contentful paint (ms)."""
+    tool = LIGHTHOUSE / 'node_modules' / '.bin' / 'lighthouse'
+    if not tool.is_file():
+        raise RuntimeError(f'{tool} is missing: scripts/bench installs it (npm ci, bench/package-lock.json)')
+    with tempfile.TemporaryDirectory(prefix='picotam-lighthouse-') as folder:
+        report = pathlib.Path(folder) / 'report.json'
+        command = [str(tool), url, '--quiet', '--only-categories=performance', '--output=json',
+                   f'--output-path={report}', '--chrome-flags=' + ' '.join(CHROMIUM_FLAGS)]
+        if preset == 'desktop':
+            command.append('--preset=desktop')
+        subprocess.run(command, check=True, timeout=300, env=dict(os.environ, CHROME_PATH='/usr/bin/chromium'),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        result = json.loads(report.read_text())
+    if result.get('runtimeError'):
+        raise RuntimeError(f'Lighthouse could not audit {url}: {result["runtimeError"]}')
+    audits = result['audits']
+    return (result['categories']['performance']['score'], audits['total-blocking-time']['numericValue'],
+            audits['largest-contentful-paint']['numericValue'])
+
+
+def lighthouse():
+    site = Site()
+    minimal = Site(MINIMAL, required=['index.html'])
+    try:
+        figures = {}
+        for preset in ('mobile', 'desktop'):
+            for _ in range(AUDITS):
+                for name, url in (('game', site.url), ('minimal', minimal.url)):
+                    figures.setdefault((preset, name), []).append(audit(url, preset))
+    finally:
+        minimal.close()
+        site.close()
+    median = {key: [statistics.median(column) for column in zip(*runs)] for key, runs in figures.items()}
+    for preset in ('mobile', 'desktop'):
+        (score, blocking, paint), (reference, _, _) = median[preset, 'game'], median[preset, 'minimal']
+        scores = [run[0] for run in figures[preset, 'game']]
+        row(f'Lighthouse performance, {preset} preset (median of {AUDITS})', f'{score:.2f} ({min(scores):.2f}-'
+            f'{max(scores):.2f}; TBT {blocking:.0f} ms, LCP {paint / 1000:.1f} s)', f'minimal Emscripten page '
+            f'{reference:.2f}', f'>= {SCORE_GOAL} and ahead of it', score >= SCORE_GOAL and score >= reference)
+    blocking, reference = median['mobile', 'game'][1], median['mobile', 'minimal'][1]
+    row(f'Lighthouse total blocking time, mobile preset (median of {AUDITS})', f'{blocking:.0f} ms',
+        f'minimal Emscripten page {reference:.0f} ms', f'<= {BLOCKING_GOAL_MS} ms', blocking <= BLOCKING_GOAL_MS)
 
 
 # ------------------------------------------------ processor time when idle
@@ -415,7 +531,7 @@ def main():
     # Each part on its own: one that fails says so in its row, and the others
     # still measure.
     status = 0
-    for part in (wire, loads, waiting):
+    for part in (wire, loads, long_tasks, lighthouse, waiting):
         try:
             part()
         except Exception as error:  # noqa: BLE001 - reported in the table and the log

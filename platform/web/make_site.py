@@ -9,7 +9,8 @@ in one folder (build/web/site), the same bytes from the same sources.
   --assets    the game's pictures and sounds (assets/), its splash and icons
 
 The page's script is its modules (shell/page/, from main.js) bundled into
-one page.js, and its style page.css, both minified by esbuild.
+one page.js, and its style page.css, both minified by esbuild; so is the
+program's script (picotam.js, its runtime in one function: MODULARIZE).
 The program and the pictures and sounds go gzipped, whatever the host does:
 the pictures as 8-bit bitmaps where their colours allow (the same pixels);
 page.js fetches them and unpacks them with the browser's DecompressionStream.
@@ -98,8 +99,8 @@ def png(bmp):
 
 
 def esbuild(*arguments, given=None):
-    """What esbuild writes for the arguments (given: what it reads on its
-    standard input): Debian's, wherever else one is."""
+    """What esbuild writes for the arguments (and the script given on its
+    standard input, if any): Debian's, wherever else one is."""
     tool = '/usr/bin/esbuild' if pathlib.Path('/usr/bin/esbuild').is_file() else shutil.which('esbuild')
     if not tool:
         sys.exit('make_site: esbuild is missing (Debian package esbuild; scripts/setup web installs it)')
@@ -128,17 +129,29 @@ def sized(text, sizes):
 
 
 def program_script(path):
-    """The program's script, refused if it was linked without Asyncify.
+    """The program's script, minified, refused if it was linked without
+    Asyncify.
 
     Every wait of the game unwinds to the browser through Asyncify. Without
     -sASYNCIFY the program links without a word and the page fails as it
     opens ("Asyncify is not defined"): the build fails here instead.
+    Emscripten minifies only the script's spaces (Debian's Closure Compiler
+    is too old for it); its runtime is one function (MODULARIZE), whose
+    names esbuild shortens. Names the page reads are properties, which keep
+    theirs. The first line asks V8 to compile every function of it as the
+    script loads (an explicit compile hint): the browser does that away from
+    the page's thread, where a function compiled on its first call would
+    hold the page up.
     """
     script = path.read_bytes()
     if b'_asyncify_start_unwind' not in script:
         sys.exit(f'make_site: {path} was linked without -sASYNCIFY (platform/web/site.cmake): '
                  'the game waits inside its own handlers and cannot run in a browser without it')
-    return script
+    if b'picotamProgram' not in script:
+        sys.exit(f'make_site: {path} does not define picotamProgram: link it with -sMODULARIZE '
+                 '-sEXPORT_NAME=picotamProgram (platform/web/site.cmake), as the page expects')
+    return b'//# allFunctionsCalledOnLoad\n' + esbuild('--minify', '--target=es2020', '--legal-comments=none',
+                                                      given=script)
 
 
 def main():

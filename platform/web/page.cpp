@@ -62,6 +62,13 @@ EM_JS(void, picotam_js_close_audio, (double ms), { picotamPage.closeAudio(ms); }
 
 namespace platform::web::page {
 
+namespace {
+
+// When the program last gave the browser a turn (the page's clock).
+double lastRest = 0;
+
+}  // namespace
+
 void setCaption(const std::string& caption) { picotam_js_set_caption(caption.c_str()); }
 void setClientSize(int width, int height) { picotam_js_set_client_size(width, height); }
 void setEnabled(bool on) { picotam_js_set_enabled(on ? 1 : 0); }
@@ -113,7 +120,17 @@ bool takeEvent(Event& event)
 }
 
 bool eventsPending() { return picotam_js_events_pending() != 0; }
-void rest(double ms) { picotam_js_rest(ms); }
+void rest(double ms)
+{
+    picotam_js_rest(ms);
+    lastRest = wallClock();
+}
+
+void restAfter(double ms)
+{
+    if (wallClock() - lastRest > ms)
+        rest(0);
+}
 double clock() { return picotam_js_clock(); }
 double wallClock() { return picotam_js_wall_clock(); }
 int openAudio() { return picotam_js_open_audio(); }

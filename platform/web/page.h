@@ -70,6 +70,10 @@ bool eventsPending();
 // for as long as it takes) or the page queues an event. Other JavaScript
 // (input, painting, sound) runs meanwhile.
 void rest(double ms);
+// Rests for 0 ms if the program has run for more than ms since it last
+// rested: a long stretch of work comes in slices, and the browser draws and
+// takes input between them.
+void restAfter(double ms);
 
 // The game's clock, in milliseconds: a monotonic clock that stands still
 // while the page is hidden.
@@ -79,9 +83,12 @@ double wallClock();
 
 // ------------------------------------------------------------------- sound
 
-// Opens the page's audio output: its sample rate, or 0 without one. The
-// page then asks for mono float samples through picotam_fill_audio, and
-// lets the output rest once picotam_audio_sounding has said no for a second.
+// Opens the page's audio output: the sample rate it plays at, or 0 without
+// one. The page makes its audio context later (at the player's first press
+// or key, or once the board is on the screen), then asks for mono float
+// samples through picotam_fill_audio, and lets the output rest once
+// picotam_audio_sounding has said no for a second. A context the browser
+// refuses leaves the page asking for none.
 int openAudio();
 // A sound starts: the output runs again if it rested (once the player has
 // let it run at all).

@@ -10,7 +10,7 @@
 #   sound-output.js                 the sound output's worklet
 #   sw.js manifest.webmanifest      offline play and installing
 #   splash.png icon*.png            the splash shown while the rest loads, icons
-#   picotam.js                      the program's script
+#   picotam.js                      the program's script, minified by esbuild
 #   picotam.wasm.gz                 the program, gzipped
 #   picotam.data.gz                 the pictures and sounds, one gzipped archive
 # The same commit makes the same bytes.
@@ -26,16 +26,25 @@ set_target_properties(picotam PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 # leaves room for any nesting the game's rules allow, for 64 KiB of memory.
 # The page fetches and instantiates the program itself
 # (Module.instantiateWasm) and puts the pictures and sounds into its file
-# system before it starts, so the file system is kept in whole. Nothing is
-# ever evaluated from a string: the page runs under a strict
-# Content-Security-Policy.
+# system before it starts (the file functions it calls are exported); it
+# sets only the settings named here. The script defines picotamProgram, the
+# maker of the runtime (MODULARIZE), which the page runs on its Module when
+# it chooses: everything of the runtime is then local to one function, and
+# make_site.py minifies it whole. The program opens its data files through
+# data_files.cpp (--wrap=open), which lets start-up rest in the browser
+# between them. Nothing is ever evaluated from a string: the page runs under
+# a strict Content-Security-Policy.
 target_link_options(picotam PRIVATE
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
-  -sFORCE_FILESYSTEM
-  -sDYNAMIC_EXECUTION=0)
+  -sMODULARIZE
+  -sEXPORT_NAME=picotamProgram
+  "-sEXPORTED_RUNTIME_METHODS=['FS_createDataFile','FS_unlink','addRunDependency','removeRunDependency']"
+  "-sINCOMING_MODULE_JS_API=['instantiateWasm','preRun','print','printErr','onAbort','onRuntimeInitialized']"
+  -sDYNAMIC_EXECUTION=0
+  -Wl,--wrap=open)
 
 set(PICOTAM_SITE ${CMAKE_BINARY_DIR}/site)
 file(GLOB PICOTAM_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell/page/*.js)

@@ -17,6 +17,14 @@ namespace {
 // input: a game that keeps working without waiting still shows its frames.
 constexpr double kLongestRun = 50;
 
+// While the program starts, it lets the browser draw and take input this
+// often: on a phone's processor, a few times slower, a slice still takes
+// well under the 50 ms that the player would feel.
+constexpr double kStartSlice = 4;
+
+// Until the window first shows.
+bool startingUp = true;
+
 // How long the page lets the last sound fade before it closes its output:
 // the voice's ramp and a buffer or two of the output.
 constexpr double kFadeOutMs = 150;
@@ -64,6 +72,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int picotam_audio_sounding()
 }
 
 namespace platform::web {
+
+void startUpSlice()
+{
+    if (startingUp)
+        page::restAfter(kStartSlice);
+}
 
 // ------------------------------------------------------------------ timers
 
@@ -121,7 +135,11 @@ bool WebMenuItem::chainEnabled() const
 
 WebForm::WebForm(WebApplication& app) : app_(app) { setClientSize(320, 360); }
 
-void WebForm::setCaption(const std::string& caption) { page::setCaption(caption); }
+void WebForm::setCaption(const std::string& caption)
+{
+    startUpSlice();
+    page::setCaption(caption);
+}
 
 // The site's own icon files (icon.png, the manifest's) show the game's icon;
 // a picture made by the page would need a data: address, which a strict
@@ -134,6 +152,7 @@ void WebForm::setClientSize(int width, int height)
     height = std::max(height, 1);
     if (width == clientWidth_ && height == clientHeight_)
         return;
+    startUpSlice();
     // What the board showed stays at its top left; the rest is black.
     std::vector<std::uint8_t> board(std::size_t(width) * std::size_t(height) * 4, 0);
     for (std::size_t i = 3; i < board.size(); i += 4)
@@ -146,6 +165,7 @@ void WebForm::setClientSize(int width, int height)
     clientWidth_ = width;
     clientHeight_ = height;
     page::setClientSize(width, height);
+    startUpSlice();
     page::present(board_.data(), width, height);
 }
 
@@ -159,6 +179,7 @@ void WebForm::setHandCursor() { page::setHandCursor(); }
 
 void WebForm::present(const Surface& picture)
 {
+    startUpSlice();
     // The board shows the picture over what it showed before, clipped to both.
     const int width = std::min(picture.width(), clientWidth_);
     const int height = std::min(picture.height(), clientHeight_);
@@ -169,6 +190,7 @@ void WebForm::present(const Surface& picture)
 
 void WebForm::describeBoard(const std::string& name, const std::string& description)
 {
+    startUpSlice();
     page::describeBoard(name, description);
 }
 
@@ -176,6 +198,7 @@ void WebForm::announce(const std::string& text) { page::announce(text); }
 
 Button& WebForm::addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent)
 {
+    startUpSlice();
     std::vector<std::uint8_t> rgba = toRgba(glyph);
     for (std::size_t i = 0; i < glyph.pixels().size(); ++i) {
         if ((glyph.pixels()[i] & 0xffffffu) == (transparent & 0xffffffu))
@@ -188,6 +211,7 @@ Button& WebForm::addButton(int left, int top, int width, int height, const Surfa
 
 MenuItem& WebForm::addMenuItem(MenuItem* parent, const std::string& caption)
 {
+    startUpSlice();
     auto* up = static_cast<WebMenuItem*>(parent);
     page::addMenuItem(up != nullptr ? up->index() : -1, caption);
     menuItems_.push_back(std::make_unique<WebMenuItem>(int(menuItems_.size()), up, caption));
@@ -326,10 +350,10 @@ const float* WebSoundPlayer::fill(int frames)
 
 // ------------------------------------------------------------- application
 
-WebApplication::WebApplication() : form_(*this), origin_(page::clock()), lastRest_(page::wallClock())
+WebApplication::WebApplication() : form_(*this), origin_(page::clock())
 {
-    // The output opens while the game loads its files, so that the first
-    // sound, at the first start, is heard.
+    // The output opens before the game loads its files: the page names its
+    // rate now and makes the output in time for the first sound.
     sound_.open();
 }
 
@@ -341,16 +365,22 @@ WebApplication::~WebApplication()
 
 void WebApplication::showSplash(const Surface& picture)
 {
+    startUpSlice();
     const std::vector<std::uint8_t> rgba = toRgba(picture);
+    startUpSlice();
     page::showSplash(rgba.data(), picture.width(), picture.height());
-    lastRest_ = page::wallClock();
 }
 
-void WebApplication::releaseSplash() { page::releaseSplash(); }
+void WebApplication::releaseSplash()
+{
+    startUpSlice();
+    page::releaseSplash();
+}
 
 int WebApplication::run()
 {
     if (!terminated_) {
+        startingUp = false;
         page::showWindow();
         while (!terminated_)
             waitForEvents(kForever);
@@ -359,11 +389,7 @@ int WebApplication::run()
     return 0;
 }
 
-void WebApplication::rest(double ms)
-{
-    page::rest(ms);
-    lastRest_ = page::wallClock();
-}
+void WebApplication::rest(double ms) { page::rest(ms); }
 
 void WebApplication::dispatch(const page::Event& event)
 {
@@ -399,8 +425,7 @@ Millis WebApplication::nextTimer() const
 
 bool WebApplication::dispatchPending()
 {
-    if (page::wallClock() - lastRest_ > kLongestRun)
-        rest(0);
+    page::restAfter(kLongestRun);
     bool any = false;
     page::Event event;
     while (!terminated_ && page::takeEvent(event)) {
@@ -466,6 +491,7 @@ Millis WebApplication::now() { return Millis(std::floor(page::clock() - origin_)
 
 void WebApplication::randomize()
 {
+    startUpSlice();
     using namespace std::chrono;
     const auto wall = std::uint64_t(system_clock::now().time_since_epoch().count());
     const auto steady = std::uint64_t(page::clock() * 1000.0);

@@ -33,6 +33,13 @@ namespace platform::web {
 class WebApplication;
 class WebForm;
 
+// While the program starts (until its window first shows), it rests in the
+// browser whenever it has run for a few milliseconds: at the window's calls
+// that add to the page or draw on it, and before each data file it opens
+// (data_files.cpp). Start-up then comes in slices, and the page draws and
+// takes input between them. Afterwards, nothing.
+void startUpSlice();
+
 class WebTimer final : public Timer {
 public:
     WebTimer(WebApplication& app, int intervalMs) : app_(app), interval_(intervalMs) { }
@@ -150,10 +157,10 @@ private:
 };
 
 // One voice, mixed by platform::wave::Voice into the page's audio output
-// (mono floats at the output's rate). The page opens its output at start-up
-// and lets it run from the player's first press or key on (a browser plays
-// nothing before); a page without audio, or one that refuses it, stays
-// silent without any message. After a second of silence the output rests
+// (mono floats at the output's rate). The page names its rate at start-up,
+// makes the output itself later and lets it run from the player's first
+// press or key on (a browser plays nothing before); a page without audio,
+// or one that refuses it, stays silent without any message from here. After a second of silence the output rests
 // (a running output costs the machine some per cent of a core even when it
 // only plays silence); each sound started wakes it.
 class WebSoundPlayer final : public SoundPlayer {
@@ -232,7 +239,6 @@ private:
     WebSoundPlayer sound_;
     std::mt19937 random_;
     double origin_;
-    double lastRest_;
     bool terminated_ = false;
 };
 

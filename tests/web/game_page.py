@@ -40,6 +40,8 @@ SITE_FILES = ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'icon.png
               'sound-output.js', 'splash.png', 'sw.js']
 
 BOARD = (320, 360)
+# When the page drew its first frame with the board (its clock), or null.
+BOARD_MARK = "const m = performance.getEntriesByName('picotam-board'); return m.length ? m[0].startTime : null"
 # What the program takes from the page (platform/web/page.h): a press on the
 # board, a click of a picture button, a menu command, a key.
 PRESS, CLICK, COMMAND, KEY = 1, 2, 3, 6

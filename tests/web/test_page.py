@@ -659,7 +659,8 @@ class Sound(unittest.TestCase):
     def test_the_first_press_lets_the_output_run_and_the_spin_sounds(self):
         page.open(TAP_OUTPUT)
         page.wait_shown()
-        self.assertEqual(page.js('return picotamPage.audioState'), 'suspended')
+        # Nothing runs before the press: no output yet, or one the browser holds.
+        self.assertIn(page.js('return picotamPage.audioState'), ('none', 'suspended'))
         self.assertEqual(loudest(2048), 0)
         page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
         wait_until('the output runs', lambda: page.js('return picotamPage.audioState') == 'running')

@@ -43,8 +43,9 @@ export function present(bytes, width, height) {
 let enlarged = null;
 
 export function showBoard() {
-  if (Number.isInteger(blocks) || !boardImage || boardImage.width !== clientWidth
-      || boardImage.height !== clientHeight) {
+  if (!boardImage)
+    return;  // nothing drawn yet: the canvas is as black as the board
+  if (Number.isInteger(blocks) || boardImage.width !== clientWidth || boardImage.height !== clientHeight) {
     screenContext.imageSmoothingEnabled = false;
     screenContext.drawImage(boardCanvas, 0, 0, canvas.width, canvas.height);
     return;

@@ -59,6 +59,19 @@ export function rest(ms) {
   });
 }
 
+// A promise that resolves in a task of its own, after what the browser has
+// queued (drawing, input): long work split by it never holds the page up
+// for long. Unlike a timer's, the turn comes at once.
+const turns = new MessageChannel();
+const turning = [];
+turns.port1.onmessage = () => turning.shift()();
+export function nextTask() {
+  return new Promise((resolve) => {
+    turning.push(resolve);
+    turns.port2.postMessage(0);
+  });
+}
+
 // ---------------------------------------------------------------- the clock
 
 // The game's clock: milliseconds of the page's monotonic clock, less the

@@ -3,7 +3,7 @@
 // host does, and unpacks them with the browser's DecompressionStream.
 // Whatever keeps the game from starting ends in a message that says what,
 // with a button to try again.
-import { Module } from './core.js';
+import { Module, nextTask } from './core.js';
 import { fail, setProgress } from './dialogs.js';
 
 const root = document.documentElement;
@@ -14,6 +14,14 @@ const STALL_SECONDS = Number(window.picotamStallSeconds) || 30;
 // What the archive of pictures and sounds starts with, unpacked
 // (platform/web/make_site.py writes it).
 const DATA_MAGIC = [...'PCTMDATA'].map((c) => c.charCodeAt(0));
+// The downloads go on to their unpacking in pieces of at most this many
+// bytes, each in a task of its own, however much the network hands over
+// at once: unpacking a piece (and compiling what it holds) takes a
+// millisecond or so, and the page draws and takes input between them.
+const PIECE = 16 * 1024;
+// The pictures and sounds go into the program's folder in slices of about
+// this many milliseconds, each in a task of its own.
+const SLICE = 4;
 
 class LoadError extends Error {}
 
@@ -105,19 +113,23 @@ async function download(name) {
     else
       first = first.length ? join([first, chunk]) : chunk;
   }
+  let left = first;  // come and not yet handed on
   const coming = new ReadableStream({
-    start(out) {
-      if (first.length)
-        out.enqueue(first);
-      if (done)
-        out.close();
-    },
     async pull(out) {
-      const chunk = await take();
-      if (chunk === null)
+      if (left.length === 0 && !done) {
+        const chunk = await take();
+        if (chunk === null)
+          done = true;
+        else
+          left = chunk;
+      }
+      if (left.length === 0) {
         out.close();
-      else
-        out.enqueue(chunk);
+        return;
+      }
+      await nextTask();
+      out.enqueue(left.subarray(0, PIECE));
+      left = left.subarray(PIECE);
     },
     cancel: (reason) => reader.cancel(reason),
   });
@@ -223,8 +235,10 @@ function cannotLoad() {
 }
 
 // Fetches the program, its pictures and sounds and its script side by
-// side; the program starts once all three are in.
-export function load() {
+// side; the program starts once all three are in. Each is asked for in a
+// task of its own (the page has asked the browser to fetch them already:
+// index.html's preloads).
+export async function load() {
   const problem = cannotLoad();
   if (problem) {
     fail(problem);
@@ -236,32 +250,56 @@ export function load() {
     new Response(stream, { headers: { 'Content-Type': 'application/wasm' } })).catch((error) => {
     throw brokenOrLost('picotam.wasm.gz', error);
   }));
+  await nextTask();
   const data = download('picotam.data.gz')
     .then((stream) => whole('picotam.data.gz', stream, DATA_MAGIC))
     .then((bytes) => archiveFiles('picotam.data.gz', bytes));
   wasm.then(() => loaded('picotam.wasm.gz'), loadFailed);
   data.then(() => loaded('picotam.data.gz'), loadFailed);
 
+  // Each step of the start is a task of its own: the program's script
+  // makes its runtime, the program is instantiated, its files are written,
+  // and it starts (and goes on in slices of its own, platform/web).
   Module.instantiateWasm = (imports, receive) => {
-    wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
-      .catch(loadFailed);
+    wasm.then((module) => WebAssembly.instantiate(module, imports).then(async (instance) => {
+      await nextTask();
+      receive(instance, module);
+    })).catch(loadFailed);
     return {};
   };
   // The pictures and sounds go into the program's current folder before
   // it starts, where it reads them by name.
   Module.preRun = [].concat(Module.preRun || [], () => {
     Module.addRunDependency('picotam-data');
-    data.then((files) => {
-      for (const [name, bytes] of files)
+    data.then(async (files) => {
+      let since = performance.now();
+      for (const [name, bytes] of files) {
+        if (performance.now() - since > SLICE) {
+          await nextTask();
+          since = performance.now();
+        }
         Module.FS_createDataFile('/', name, bytes, true, true, true);
+      }
+      await nextTask();
       Module.removeRunDependency('picotam-data');
     }).catch(loadFailed);
   });
 
+  await nextTask();
+  // The program's script defines its runtime's maker, picotamProgram
+  // (Emscripten's MODULARIZE): it runs on the page's Module. Whatever
+  // stops it once it runs is told through Module.onAbort.
   loading.set('picotam.js', { received: 0, total: 0 });
   const script = document.createElement('script');
   script.src = 'picotam.js';
-  script.addEventListener('load', () => loaded('picotam.js'));
+  script.addEventListener('load', () => {
+    loaded('picotam.js');
+    nextTask().then(() => {
+      if (typeof window.picotamProgram !== 'function')
+        throw new LoadError('picotam.js が壊れています (中身が違います)');
+      window.picotamProgram(Module).catch(() => {});
+    }).catch(loadFailed);
+  });
   script.addEventListener('error', () => fail('ピコタムを読み込めませんでした: picotam.js が届きませんでした'));
   document.body.appendChild(script);
 

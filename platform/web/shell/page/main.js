@@ -4,13 +4,13 @@
 // program built with Emscripten (platform/web). The program calls
 // picotamPage's methods (platform/web/page.cpp). Each part is a module of
 // this folder; the build bundles them into the site's page.js.
-import { Module, state, takeEvent, eventsPending, rest, clock, isHidden } from './core.js';
+import { Module, state, takeEvent, eventsPending, rest, clock, isHidden, nextTask } from './core.js';
 import { scale, blocks, shownRatio, edge, pixelAt, fit, followTheWindow } from './layout.js';
-import { boardCanvas, present, setClientSize, setHandCursor, addButton, setButton, setButtonName,
+import { canvas, boardCanvas, present, setClientSize, setHandCursor, addButton, setButton, setButtonName,
          describeBoard, announce } from './board.js';
 import { addMenuItem, setMenuItemEnabled } from './menu.js';
 import './keys.js';
-import { openAudio, wakeAudio, closeAudio, audioState, isMuted } from './sound.js';
+import { openAudio, preparedAudio, wakeAudio, closeAudio, audioState, isMuted } from './sound.js';
 import { showSplash, releaseSplash, openError, errorOpen, ended, fail } from './dialogs.js';
 import { load, keepForOffline } from './loading.js';
 
@@ -40,10 +40,12 @@ window.picotamPage = {
   showWindow() {
     windowBox.classList.add('shown');
     // The first frame with the board on the screen, once the browser has
-    // drawn it: a mark on the page's timeline (scripts/bench reads it).
+    // drawn it: a mark on the page's timeline (scripts/bench reads it). What
+    // can wait for it (the sound output, the offline copy) starts then.
     if (performance.getEntriesByName('picotam-board').length === 0) {
       requestAnimationFrame(() => setTimeout(() => {
         performance.mark('picotam-board');
+        preparedAudio();
         keepForOffline();
       }, 0));
     }
@@ -88,5 +90,12 @@ window.picotamPage = {
 };
 
 followTheWindow();
-load();
 fit();
+// The rest in tasks of their own, so that none holds the page up for long:
+// the downloads start (loading.js), and the browser sets up each canvas the
+// board is drawn on, which it does at the first drawing on it (some
+// milliseconds each), ahead of the program's first picture. A black pixel
+// where the board is black until then.
+nextTask().then(load)
+  .then(nextTask).then(() => canvas.getContext('2d').fillRect(0, 0, 1, 1))
+  .then(nextTask).then(() => boardCanvas.getContext('2d').fillRect(0, 0, 1, 1));

@@ -5,7 +5,12 @@ import { fail, notice } from './dialogs.js';
 
 // How far ahead of what is heard the program mixes: 60 ms.
 const AHEAD = 0.06;
+// The rate the program mixes at, named before any context exists (a context
+// is made only later), and asked of each context made.
+const RATE = 48000;
 
+let wanted = false;   // the program has opened its output, and not closed it
+let made = false;     // a context has been made (or refused) once
 let audio = null;
 let output = null;    // the AudioWorkletNode, once its module has loaded
 let allowed = false;  // the player has pressed or typed: the output may run
@@ -76,22 +81,38 @@ function startOutput(context) {
   output = node;
 }
 
-// A context made before the player's first press is suspended by the
-// browser; the first press or key lets it run. The output's module loads
-// meanwhile. A browser without AudioWorklet (or a page not served from a
-// secure origin, where it is missing) leaves the game silent, and says so.
+// The program opens its output at start-up and mixes at RATE from then
+// on, but the context waits: the first one a browser makes holds up the
+// page for as long as its audio service takes to start (a few hundred
+// milliseconds in a fresh browser), and would play nothing before the
+// player's first press anyway. It is made at the first press or key, or
+// once the board is on the screen (preparedAudio), whichever comes first.
 export function openAudio() {
+  wanted = true;
+  return RATE;
+}
+
+// Makes the context, once. A context made before the player's first press
+// is suspended by the browser; the first press or key lets it run. The
+// output's module loads meanwhile. A browser without AudioWorklet (or a
+// page not served from a secure origin, where it is missing), or one that
+// will not play at RATE, leaves the game silent, and says so.
+function makeAudio() {
+  if (!wanted || made)
+    return;
+  made = true;
   try {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
       notice('このブラウザーでは音を出せません (Web Audio がありません)。ゲームは音なしで遊べます。');
-      return 0;
+      return;
     }
-    const context = new Context();
-    if (!context.audioWorklet) {
+    const context = new Context({ sampleRate: RATE });
+    if (!context.audioWorklet || context.sampleRate !== RATE) {
       context.close().catch(() => {});
-      notice('このページでは音を出せません (AudioWorklet が使えません)。ゲームは音なしで遊べます。');
-      return 0;
+      notice(context.audioWorklet ? '音の出力を開けませんでした。ゲームは音なしで遊べます。'
+        : 'このページでは音を出せません (AudioWorklet が使えません)。ゲームは音なしで遊べます。');
+      return;
     }
     audio = context;
     context.audioWorklet.addModule('sound-output.js').then(() => {
@@ -102,16 +123,25 @@ export function openAudio() {
       if (context === audio)
         closeAudio(0);
     });
-    return Math.round(context.sampleRate);
   } catch (error) {
     notice('音の出力を開けませんでした。ゲームは音なしで遊べます。', error);
     audio = null;
-    return 0;
   }
+}
+
+// The board is on the screen. Asking for the list of devices starts the
+// browser's audio service without holding up the page; the context, made
+// once the list has come, then opens in a few milliseconds.
+export function preparedAudio() {
+  const devices = navigator.mediaDevices;
+  const listed = devices && typeof devices.enumerateDevices === 'function'
+    ? devices.enumerateDevices().catch(() => {}) : Promise.resolve();
+  listed.then(makeAudio);
 }
 
 function allowAudio() {
   allowed = true;
+  makeAudio();
   runAudio();
 }
 addEventListener('pointerdown', allowAudio, true);
@@ -137,6 +167,7 @@ whenHidden(() => {
 });
 
 export function closeAudio(ms) {
+  wanted = false;
   const [closing, node] = [audio, output];
   audio = null;
   output = null;
