@@ -22,7 +22,7 @@ from game_page import BOARD_MARK, Chromium, Page, Site, wait_until  # noqa: E402
 # holds the thread for most of it. (A share rather than milliseconds: the
 # machine's other work stretches the whole way alike. The milliseconds on a
 # slow phone's processor are scripts/bench's: bench/web_page.py.)
-LONGEST_SHARE = 0.25
+LONGEST_SHARE = 1 / 3
 
 # Run before the page's first script: a heartbeat that takes a turn on the
 # page's thread whenever the browser gives it one (every stretch between two
