@@ -1,6 +1,6 @@
 // The board: the picture the program draws, enlarged onto the page's
 // canvas; presses on it; and the picture buttons that stand over it.
-import { post, state, PRESS, CLICK, PAINT } from './core.js';
+import { post, state, nextTask, PRESS, CLICK, PAINT } from './core.js';
 import { blocks, clientWidth, clientHeight, shownRatio, edge, pixelAt, fit, setClientSize as setLayoutSize } from './layout.js';
 
 const board = document.getElementById('board');
@@ -33,8 +33,13 @@ export function present(bytes, width, height) {
     boardImage = context.createImageData(width, height);
   boardImage.data.set(bytes);
   context.putImageData(boardImage, 0, 0);
-  showBoard();
+  if (windowShown())
+    showBoard();
+  else
+    showBoardLater();
 }
+
+const windowShown = () => document.getElementById('window').classList.contains('shown');
 
 // The board onto the page's canvas, every board pixel a block of screen
 // pixels (nearest neighbour). Blocks of a whole number of screen pixels are
@@ -43,13 +48,22 @@ export function present(bytes, width, height) {
 let enlarged = null;
 
 export function showBoard() {
+  band = -1;
   if (!boardImage)
     return;  // nothing drawn yet: the canvas is as black as the board
-  if (Number.isInteger(blocks) || boardImage.width !== clientWidth || boardImage.height !== clientHeight) {
+  if (evenBlocks()) {
     screenContext.imageSmoothingEnabled = false;
     screenContext.drawImage(boardCanvas, 0, 0, canvas.width, canvas.height);
     return;
   }
+  enlarge(0, clientHeight);
+}
+
+const evenBlocks = () => Number.isInteger(blocks) || boardImage.width !== clientWidth
+    || boardImage.height !== clientHeight;
+
+// Board rows top to bottom (out) onto the canvas, enlarged by the edges.
+function enlarge(top, bottom) {
   const width = canvas.width, height = canvas.height;
   if (!enlarged || enlarged.width !== width || enlarged.height !== height)
     enlarged = screenContext.createImageData(width, height);
@@ -58,17 +72,52 @@ export function showBoard() {
   const columns = new Int32Array(width);
   for (let x = 0; x < width; ++x)
     columns[x] = Math.min(clientWidth - 1, pixelAt(x));
-  for (let y = 0; y < clientHeight; ++y) {
-    const top = edge(y), bottom = Math.min(height, edge(y + 1));
-    if (top >= bottom)
+  for (let y = top; y < bottom; ++y) {
+    const first = edge(y), end = Math.min(height, edge(y + 1));
+    if (first >= end)
       continue;
-    const row = y * clientWidth, start = top * width;
+    const row = y * clientWidth, start = first * width;
     for (let x = 0; x < width; ++x)
       to[start + x] = from[row + columns[x]];
-    for (let line = top + 1; line < bottom; ++line)
+    for (let line = first + 1; line < end; ++line)
       to.copyWithin(line * width, start, start + width);
   }
-  screenContext.putImageData(enlarged, 0, 0);
+  const first = Math.min(height, edge(top));
+  screenContext.putImageData(enlarged, 0, 0, 0, first, width, Math.min(height, edge(bottom)) - first);
+}
+
+// While the window is still hidden (the program draws its first boards as
+// it starts), an enlargement goes onto the canvas in bands of BAND rows, a
+// task each: the first one runs cold and would hold the page up for long in
+// one piece. The window, as it shows, has whatever is left drawn at once.
+const BAND = 40;
+let band = -1;  // the next band's first row, or -1
+
+function showBoardLater() {
+  if (evenBlocks()) {
+    showBoard();
+    return;
+  }
+  const idle = band < 0;
+  band = 0;  // a new board starts again from the top
+  if (idle)
+    nextTask().then(drawBand);
+}
+
+function drawBand() {
+  if (band < 0 || !boardImage || evenBlocks())
+    return;
+  const top = band;
+  band = top + BAND < clientHeight ? top + BAND : -1;
+  enlarge(top, Math.min(clientHeight, top + BAND));
+  if (band >= 0)
+    nextTask().then(drawBand);
+}
+
+// The window shows: the board is on its canvas, whole.
+export function boardShown() {
+  if (band >= 0)
+    showBoard();
 }
 
 export function setClientSize(width, height) {

@@ -6,8 +6,8 @@
 // this folder; the build bundles them into the site's page.js.
 import { Module, state, takeEvent, eventsPending, rest, clock, isHidden, nextTask } from './core.js';
 import { scale, blocks, shownRatio, edge, pixelAt, fit, followTheWindow } from './layout.js';
-import { canvas, boardCanvas, present, setClientSize, setHandCursor, addButton, setButton, setButtonName,
-         describeBoard, announce } from './board.js';
+import { canvas, boardCanvas, boardShown, present, setClientSize, setHandCursor, addButton, setButton,
+         setButtonName, describeBoard, announce } from './board.js';
 import { addMenuItem, setMenuItemEnabled } from './menu.js';
 import './keys.js';
 import { openAudio, preparedAudio, wakeAudio, closeAudio, audioState, isMuted } from './sound.js';
@@ -38,6 +38,7 @@ window.picotamPage = {
   setHandCursor,
   present,
   showWindow() {
+    boardShown();
     windowBox.classList.add('shown');
     // The first frame with the board on the screen, once the browser has
     // drawn it: a mark on the page's timeline (scripts/bench reads it). What
