@@ -39,13 +39,18 @@ export function present(bytes, width, height) {
     showBoardLater();
 }
 
-const windowShown = () => document.getElementById('window').classList.contains('shown');
+const windowBox = document.getElementById('window');
+const windowShown = () => windowBox.classList.contains('shown');
 
 // The board onto the page's canvas, every board pixel a block of screen
 // pixels (nearest neighbour). Blocks of a whole number of screen pixels are
 // the browser's to draw; blocks of uneven size are drawn here, by the same
 // edges that the presses are mapped by.
 let enlarged = null;
+// For each column of screen pixels, the board column it shows: made with
+// the enlargement's picture, for the blocks it was made for.
+let columns = null;
+let columnsFor = 0;
 
 export function showBoard() {
   band = -1;
@@ -67,11 +72,14 @@ function enlarge(top, bottom) {
   const width = canvas.width, height = canvas.height;
   if (!enlarged || enlarged.width !== width || enlarged.height !== height)
     enlarged = screenContext.createImageData(width, height);
+  if (!columns || columns.length !== width || columnsFor !== blocks) {
+    columns = new Int32Array(width);
+    for (let x = 0; x < width; ++x)
+      columns[x] = Math.min(clientWidth - 1, pixelAt(x));
+    columnsFor = blocks;
+  }
   const from = new Uint32Array(boardImage.data.buffer);
   const to = new Uint32Array(enlarged.data.buffer);
-  const columns = new Int32Array(width);
-  for (let x = 0; x < width; ++x)
-    columns[x] = Math.min(clientWidth - 1, pixelAt(x));
   for (let y = top; y < bottom; ++y) {
     const first = edge(y), end = Math.min(height, edge(y + 1));
     if (first >= end)

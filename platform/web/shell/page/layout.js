@@ -68,7 +68,7 @@ export function pixelAt(p) {
 // pixels in room x roomHeight CSS pixels: the largest whole number that fits
 // if it costs no more than a tenth of the largest size that fits, else that
 // size itself.
-export function fitBlocks(width, height, room, roomHeight, ratio) {
+function fitBlocks(width, height, room, roomHeight, ratio) {
   const exact = Math.min(room / width, roomHeight / height) * ratio;
   const whole = Math.floor(exact + 1e-9);
   if (whole >= 1 && whole >= exact * (1 - WHOLE_PIXELS_COST))
