@@ -58,6 +58,12 @@ EM_JS(double, picotam_js_wall_clock, (), { return performance.now(); });
 EM_JS(int, picotam_js_open_audio, (), { return picotamPage.openAudio(); });
 EM_JS(void, picotam_js_wake_audio, (), { picotamPage.wakeAudio(); });
 EM_JS(void, picotam_js_close_audio, (double ms), { picotamPage.closeAudio(ms); });
+EM_JS(int, picotam_js_open_file, (const char* name), { return picotamPage.openFile(UTF8ToString(name)); });
+EM_JS(double, picotam_js_file_size, (int handle), { return picotamPage.fileSize(handle); });
+EM_JS(double, picotam_js_read_file, (int handle, std::uint8_t* into, double cap), {
+    return picotamPage.readFile(handle, HEAPU8.subarray(into, into + cap));
+});
+EM_JS(void, picotam_js_close_file, (int handle), { picotamPage.closeFile(handle); });
 // clang-format on
 
 namespace platform::web::page {
@@ -133,6 +139,13 @@ void restAfter(double ms)
 }
 double clock() { return picotam_js_clock(); }
 double wallClock() { return picotam_js_wall_clock(); }
+int openFile(const std::string& name) { return picotam_js_open_file(name.c_str()); }
+std::uint64_t fileSize(int handle) { return std::uint64_t(picotam_js_file_size(handle)); }
+std::size_t readFile(int handle, std::uint8_t* into, std::size_t cap)
+{
+    return std::size_t(picotam_js_read_file(handle, into, double(cap)));
+}
+void closeFile(int handle) { picotam_js_close_file(handle); }
 int openAudio() { return picotam_js_open_audio(); }
 void wakeAudio() { picotam_js_wake_audio(); }
 void closeAudio(double ms) { picotam_js_close_audio(ms); }

@@ -3,6 +3,7 @@
 // bytes; captions as UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -80,6 +81,16 @@ void restAfter(double ms);
 double clock();
 // Milliseconds of the page's monotonic clock, hidden or not.
 double wallClock();
+
+// -------------------------------------------------------------- data files
+
+// The site's pictures and sounds, as the page unpacked them: openFile gives
+// a handle (negative: no file of that name), readFile reads at most cap
+// bytes from where the last read of the handle ended and returns how many.
+int openFile(const std::string& name);
+std::uint64_t fileSize(int handle);
+std::size_t readFile(int handle, std::uint8_t* into, std::size_t cap);
+void closeFile(int handle);
 
 // ------------------------------------------------------------------- sound
 

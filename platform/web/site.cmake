@@ -25,14 +25,13 @@ set_target_properties(picotam PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 # less than a wait needs, the page stops ("RuntimeError: unreachable"); 64 KiB
 # leaves room for any nesting the game's rules allow, for 64 KiB of memory.
 # The page fetches and instantiates the program itself
-# (Module.instantiateWasm) and puts the pictures and sounds into its file
-# system before it starts (the file functions it calls are exported); it
-# sets only the settings named here. The script defines picotamProgram, the
+# (Module.instantiateWasm) and unpacks the pictures and sounds before it
+# starts; the program reads them from the page (data_file.cpp), so it is
+# linked without a file system (stdout and stderr go to the console). The
+# page sets only the settings named here. The script defines picotamProgram, the
 # maker of the runtime (MODULARIZE), which the page runs on its Module when
 # it chooses: everything of the runtime is then local to one function, and
-# make_site.py minifies it whole. The program opens its data files through
-# data_files.cpp (--wrap=open), which lets start-up rest in the browser
-# between them. Nothing is ever evaluated from a string: the page runs under
+# make_site.py minifies it whole. Nothing is ever evaluated from a string: the page runs under
 # a strict Content-Security-Policy.
 target_link_options(picotam PRIVATE
   -sASYNCIFY
@@ -41,10 +40,10 @@ target_link_options(picotam PRIVATE
   -sENVIRONMENT=web
   -sMODULARIZE
   -sEXPORT_NAME=picotamProgram
-  "-sEXPORTED_RUNTIME_METHODS=['FS_createDataFile','FS_unlink','addRunDependency','removeRunDependency']"
+  -sFILESYSTEM=0
+  "-sEXPORTED_RUNTIME_METHODS=['addRunDependency','removeRunDependency']"
   "-sINCOMING_MODULE_JS_API=['instantiateWasm','preRun','print','printErr','onAbort','onRuntimeInitialized']"
-  -sDYNAMIC_EXECUTION=0
-  -Wl,--wrap=open)
+  -sDYNAMIC_EXECUTION=0)
 
 set(PICOTAM_SITE ${CMAKE_BINARY_DIR}/site)
 file(GLOB PICOTAM_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell/page/*.js)

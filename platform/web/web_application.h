@@ -36,7 +36,7 @@ class WebForm;
 // While the program starts (until its window first shows), it rests in the
 // browser whenever it has run for a few milliseconds: at the window's calls
 // that add to the page or draw on it, and before each data file it opens
-// (data_files.cpp). Start-up then comes in slices, and the page draws and
+// (data_file.cpp). Start-up then comes in slices, and the page draws and
 // takes input between them. Afterwards, nothing.
 void startUpSlice();
 

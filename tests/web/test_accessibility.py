@@ -132,7 +132,7 @@ def load_failure():
 def error_box_and_the_end(check):
     # A picture gone before the program starts: the error box, and after its
     # OK the message of the end.
-    page.open("window.Module = { onRuntimeInitialized() { Module.FS_unlink('/borg3.bmp'); } };")
+    page.open("window.Module = { onRuntimeInitialized() { picotamPage.dataFiles.delete('borg3.bmp'); } };")
     wait_until('the error box', lambda: page.js("return document.getElementById('error').open"))
     check('the error box')
     page.driver.find_element(By.ID, 'error-ok').click()

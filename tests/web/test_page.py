@@ -724,10 +724,9 @@ class StartUpErrors(unittest.TestCase):
             with self.subTest(name=name):
                 # Before the program starts, the file goes (or is replaced)
                 # in its folder.
-                replace = f"Module.FS_createDataFile('/', '{name}', '{content}', true, true);" if content else ''
-                page.open(f"""
-                    window.Module = {{ onRuntimeInitialized() {{ Module.FS_unlink('/{name}'); {replace} }} }};
-                """)
+                change = (f"picotamPage.dataFiles.set('{name}', new TextEncoder().encode('{content}'))" if content
+                          else f"picotamPage.dataFiles.delete('{name}')")
+                page.open(f"window.Module = {{ onRuntimeInitialized() {{ {change}; }} }};")
                 wait_until('the error box', lambda: page.js("return document.getElementById('error').open"))
                 self.assertEqual(page.driver.find_element(By.ID, 'error-caption').text, 'ピコタム')
                 self.assertEqual(page.driver.find_element(By.ID, 'error-text').text, message)

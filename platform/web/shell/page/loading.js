@@ -5,6 +5,7 @@
 // with a button to try again.
 import { Module, nextTask } from './core.js';
 import { fail, setProgress } from './dialogs.js';
+import { dataFiles } from './files.js';
 
 const root = document.documentElement;
 
@@ -19,9 +20,6 @@ const DATA_MAGIC = [...'PCTMDATA'].map((c) => c.charCodeAt(0));
 // at once: unpacking a piece (and compiling what it holds) takes a
 // millisecond or so, and the page draws and takes input between them.
 const PIECE = 16 * 1024;
-// The pictures and sounds go into the program's folder in slices of about
-// this many milliseconds, each in a task of its own.
-const SLICE = 4;
 
 class LoadError extends Error {}
 
@@ -267,19 +265,13 @@ export async function load() {
     })).catch(loadFailed);
     return {};
   };
-  // The pictures and sounds go into the program's current folder before
-  // it starts, where it reads them by name.
+  // The pictures and sounds are the program's before it starts, where it
+  // reads them by name (files.js).
   Module.preRun = [].concat(Module.preRun || [], () => {
     Module.addRunDependency('picotam-data');
     data.then(async (files) => {
-      let since = performance.now();
-      for (const [name, bytes] of files) {
-        if (performance.now() - since > SLICE) {
-          await nextTask();
-          since = performance.now();
-        }
-        Module.FS_createDataFile('/', name, bytes, true, true, true);
-      }
+      for (const [name, bytes] of files)
+        dataFiles.set(name, bytes);
       await nextTask();
       Module.removeRunDependency('picotam-data');
     }).catch(loadFailed);

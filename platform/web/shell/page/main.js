@@ -13,6 +13,7 @@ import './keys.js';
 import { openAudio, preparedAudio, wakeAudio, closeAudio, audioState, isMuted } from './sound.js';
 import { showSplash, releaseSplash, openError, errorOpen, ended, fail } from './dialogs.js';
 import { load, keepForOffline } from './loading.js';
+import { dataFiles, openFile, fileSize, readFile, closeFile } from './files.js';
 
 const windowBox = document.getElementById('window');
 
@@ -72,6 +73,13 @@ window.picotamPage = {
   openAudio,
   wakeAudio,
   closeAudio,
+  openFile,
+  fileSize,
+  readFile,
+  closeFile,
+  // The data files by name, for tests that take one away before the
+  // program starts.
+  dataFiles,
   // What the page shows, for tests and the curious.
   get scale() { return scale; },
   // The board, one pixel for each board pixel.
