@@ -165,8 +165,12 @@ void WebForm::setClientSize(int width, int height)
     clientWidth_ = width;
     clientHeight_ = height;
     page::setClientSize(width, height);
-    startUpSlice();
-    page::present(board_.data(), width, height);
+    // Until the game first draws, the board is black on the page as here:
+    // nothing to send (the window's first size, as it starts).
+    if (presented_) {
+        startUpSlice();
+        page::present(board_.data(), width, height);
+    }
 }
 
 void WebForm::setEnabled(bool on)
@@ -186,6 +190,7 @@ void WebForm::present(const Surface& picture)
     for (int y = 0; y < height; ++y)
         toRgba(picture.row(y), std::size_t(width), board_.data() + std::size_t(y) * std::size_t(clientWidth_) * 4);
     page::present(board_.data(), clientWidth_, clientHeight_);
+    presented_ = true;
 }
 
 void WebForm::describeBoard(const std::string& name, const std::string& description)

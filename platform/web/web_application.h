@@ -147,6 +147,7 @@ private:
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     std::vector<std::uint8_t> board_;  // RGBA, what the canvas shows
+    bool presented_ = false;           // the game has drawn on the board
     BorderIcons icons_ = biSystemMenu | biMinimize;
     bool enabled_ = true;
     bool painting_ = false;
