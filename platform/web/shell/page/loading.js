@@ -87,7 +87,9 @@ async function download(name) {
   const lost = () => new LoadError(`${name} が届きませんでした (通信が途切れました)`);
   let response;
   try {
-    response = await fetch(name, { signal: controller.signal });
+    // A page loaded afresh asks the host, past every cache (the preloads of
+    // index.html, the browser's cache's, go unused).
+    response = await fetch(name, { signal: controller.signal, cache: fresh ? 'no-cache' : 'default' });
   } catch (error) {
     controllers.delete(controller);
     throw lost();

@@ -22,23 +22,32 @@ if (fresh) {
   history.replaceState(history.state, '', address.href);
 }
 
-// The files of the site but its page and the few it does without.
-const FETCHED = ['page.js', 'page.css', 'picotam.js', 'sound-output.js', 'picotam.wasm.gz', 'picotam.data.gz'];
+// The page's own files, which the browser loads before its script runs.
+const BEFORE = ['page.js', 'page.css', 'picotam.js', 'sound-output.js'];
+// How long the network may take to hand them over before the page takes it
+// for gone.
+const AFRESH_MS = 15000;
 
-// Loads the site afresh: the page at its fresh address and every file it
-// loads, from the network past every cache, into the browser's cache, where
-// the fresh page then finds them. Resolves false, loading nothing, where
-// the network does not answer: offline, the copy the page has is kept.
+// Loads the site afresh: the page at its fresh address and the files the
+// browser loads with it, from the network past every cache, into the
+// browser's cache, where the fresh page then finds them (the program and
+// the archive it fetches past every cache itself, loading.js). Resolves
+// false, loading nothing, where the network does not answer in time:
+// offline, the copy the page has is kept.
 export async function loadAfresh() {
   const to = new URL(location.href);
   to.searchParams.set(FRESH, '');
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), AFRESH_MS);
   try {
-    await Promise.all([to.href, ...FETCHED].map(async (name) => {
-      const response = await fetch(name, { cache: 'reload' });
+    await Promise.all([to.href, ...BEFORE].map(async (name) => {
+      const response = await fetch(name, { cache: 'reload', signal: controller.signal });
       await response.arrayBuffer();
     }));
   } catch (error) {
     return false;
+  } finally {
+    clearTimeout(timer);
   }
   location.replace(to.href);
   return true;
