@@ -37,7 +37,7 @@ class LoadError extends Error {}
 class NotThisVersion extends LoadError {}
 
 // The files still on their way, by name.
-const loading = new Map();
+const loading = new Set();
 // Why a file's stream failed, by file name, for those who read it through
 // something that keeps no reason (the WebAssembly compiler).
 const failures = new Map();
@@ -48,7 +48,7 @@ let watchdog = 0;
 // Bytes received in all, and the whole of the load, for the bar.
 let received = 0;
 const total = Object.values(FILES).reduce((sum, [size]) => sum + size, 0);
-// Bytes received by each second of the load: the rate.
+// [when, bytes received by then] over the last RATE_SECONDS: the rate.
 const receivedBy = [];
 
 function progressed(bytes) {
@@ -80,7 +80,7 @@ function loaded(name) {
 // fails says why in its error, a LoadError: the file did not come, or it
 // is not what it should be.
 async function download(name) {
-  loading.set(name, true);
+  loading.add(name);
   const [size, hash, unpackedSize, unpackedHash] = FILES[name];
   const controller = new AbortController();
   controllers.add(controller);
@@ -123,8 +123,8 @@ async function download(name) {
       await checkVersion(name, chunks, unpacked ? unpackedSize : size, unpacked ? unpackedHash : hash);
       return null;
     }
-    if (unpacked === null)
-      unpacked = !startsWith(chunk.value, [0x1f, 0x8b]);
+    if (unpacked === null && chunk.value.length > 0)
+      unpacked = chunk.value[0] !== 0x1f;  // gzip's first byte; neither unpacked file starts so
     chunks.push(chunk.value);
     const bytes = Math.min(size - counted, unpacked ? chunk.value.length * size / unpackedSize : chunk.value.length);
     counted += bytes;
@@ -348,7 +348,7 @@ export async function load() {
   // The program's script defines its runtime's maker, picotamProgram
   // (Emscripten's MODULARIZE): it runs on the page's Module. Whatever
   // stops it once it runs is told through Module.onAbort.
-  loading.set('picotam.js', true);
+  loading.add('picotam.js');
   const script = document.createElement('script');
   script.src = 'picotam.js';
   script.addEventListener('load', () => {
