@@ -16,12 +16,20 @@ the pictures as 8-bit bitmaps where their colours allow (the same pixels);
 page.js fetches them and unpacks them with the browser's DecompressionStream.
 The pictures and sounds travel as one archive (see page.js, archiveFiles):
 'PCTMDATA', then for each file its name's length (2 bytes), its name, its
-size (4 bytes) and its bytes, numbers little-endian, files by name. The
-service worker (sw.js) carries the site's version, a hash of every other
-file, and the list of files it keeps for offline play.
+size (4 bytes) and its bytes, numbers little-endian, files by name.
+
+A build is a version, a hash of every file as it is made: index.html,
+page.css, page.js and picotam.js carry it (the page checks that they agree,
+version.js), and the service worker (sw.js) names its cache by it. sw.js
+holds each file's size and SHA-256 and keeps only files that match them;
+page.js holds those of the program and the archive, and checks them as they
+come. A gzipped file also has the size and hash of what it unpacks to: a
+host may unpack it on the way (Content-Encoding), and the browser hands it
+over unpacked.
 """
 
 import argparse
+import base64
 import gzip
 import hashlib
 import io
@@ -41,6 +49,10 @@ SHELL = ['index.html', 'sound-output.js', 'manifest.webmanifest']
 ICONS = {'icon.png': 'icons/picotam-32.png', 'icon-192.png': 'icons/web-192.png',
          'icon-512.png': 'icons/web-512.png', 'icon-maskable-512.png': 'icons/web-maskable-512.png'}
 DATA_MAGIC = b'PCTMDATA'
+# The files that carry the build's version, and what picotam.js ends with
+# for it (the page reads it as the program's script runs).
+CARRY_VERSION = ['index.html', 'page.css', 'page.js', 'picotam.js', 'sw.js']
+VERSION_MARK = b'\npicotamProgram.version="@VERSION@";\n'
 
 
 def gzipped(data):
@@ -154,13 +166,8 @@ def program_script(path):
                                                       given=script)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ('version', 'program', 'shell', 'assets', 'out'):
-        parser.add_argument('--' + option, required=True)
-    args = parser.parse_args()
-    program, shell, assets, out = (pathlib.Path(p) for p in (args.program, args.shell, args.assets, args.out))
-
+def made(project_version, program, shell, assets):
+    """Every file of the site, by name."""
     # The page knows the splash's size before it comes: it has its place
     # from the first paint on.
     with Image.open(assets / 'embedded' / 'splash.bmp') as splash:
@@ -169,24 +176,62 @@ def main():
     for name in SHELL:
         data = (shell / name).read_bytes()
         if name == 'index.html':
-            data = sized(data.replace(b'@PROJECT_VERSION@', args.version.encode()), sizes)
+            data = sized(data.replace(b'@PROJECT_VERSION@', project_version.encode()), sizes)
         site[name] = data
     site.update(page_files(shell, sizes))
     site['splash.png'] = png(assets / 'embedded' / 'splash.bmp')
     for name, source in ICONS.items():
         site[name] = (assets / source).read_bytes()
-    site['picotam.js'] = program_script(program / 'picotam.js')
+    site['picotam.js'] = program_script(program / 'picotam.js') + VERSION_MARK
     site['picotam.wasm.gz'] = gzipped((program / 'picotam.wasm').read_bytes())
     site['picotam.data.gz'] = gzipped(archive(assets))
+    site['sw.js'] = (shell / 'sw.js').read_bytes()
+    versioned(site)
+    return site
 
-    # The service worker: the version of everything else, and what to keep.
+
+def versioned(site):
+    """Writes the build's version into the files that carry it, and the sizes
+    and hashes into page.js (the program's and the archive's) and sw.js
+    (every other file's)."""
     version = hashlib.sha256()
     for name in sorted(site):
         version.update(name.encode() + b'\0' + hashlib.sha256(site[name]).digest())
-    worker = (shell / 'sw.js').read_text()
-    worker = worker.replace('@VERSION@', version.hexdigest()[:16])
-    worker = worker.replace("'@FILES@'", json.dumps(sorted(site)))
-    site['sw.js'] = worker.encode()
+    version = version.hexdigest()[:16].encode()
+    for name in CARRY_VERSION:
+        site[name] = written(name, site[name], b'@VERSION@', version)
+    site['page.js'] = written('page.js', site['page.js'], b'"@FILES@"',
+                              table(site, ['picotam.js', 'picotam.wasm.gz', 'picotam.data.gz']))
+    site['sw.js'] = written('sw.js', site['sw.js'], b"'@FILES@'", table(site, sorted(set(site) - {'sw.js'})))
+
+
+def written(name, data, placeholder, value):
+    if data.count(placeholder) < 1:
+        sys.exit(f'make_site: {name} has no {placeholder.decode()} to write in')
+    return data.replace(placeholder, value)
+
+
+def table(site, names):
+    """name: [size, SHA-256 in base64], and for a gzipped file also the size
+    and hash of what it unpacks to, as JSON on one line."""
+    def entry(data):
+        return [len(data), base64.b64encode(hashlib.sha256(data).digest()).decode()]
+
+    files = {}
+    for name in names:
+        files[name] = entry(site[name])
+        if name.endswith('.gz'):
+            files[name] += entry(gzip.decompress(site[name]))
+    return json.dumps(files, separators=(',', ':')).encode()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for option in ('version', 'program', 'shell', 'assets', 'out'):
+        parser.add_argument('--' + option, required=True)
+    args = parser.parse_args()
+    program, shell, assets, out = (pathlib.Path(p) for p in (args.program, args.shell, args.assets, args.out))
+    site = made(args.version, program, shell, assets)
 
     # The folder holds the site alone: whatever an older build left goes.
     if out.exists():

@@ -18,6 +18,8 @@ import math
 import os
 import pathlib
 import shutil
+import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -111,12 +113,16 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         name = self.path.split('?')[0].lstrip('/') or 'index.html'
         self.site.requests.append(name)
         fault = self.site.faults.get(name)
-        if fault is None and (not self.site.compress or 'If-Modified-Since' in self.headers):
+        if self.site.always_200:  # revalidations answered in full, as if the file had changed
+            for header in ('If-Modified-Since', 'If-None-Match'):
+                del self.headers[header]
+        if fault is None and not self.site.chunked and (not self.site.compress or 'If-Modified-Since' in self.headers):
             return super().do_GET()  # a file as it is, or 304 Not Modified
         path = pathlib.Path(self.translate_path(self.path))
         if path.is_dir():
             path = path / 'index.html'
-        if fault and fault[0] == 'status':
+        kind = fault[0] if fault else None
+        if kind == 'status':
             self.send_error(fault[1])
             return
         try:
@@ -125,52 +131,93 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             self.send_error(404)
             return
         encoding = None
-        if fault is None and 'gzip' in self.headers.get('Accept-Encoding', ''):
+        if self.site.compress and kind is None and 'gzip' in self.headers.get('Accept-Encoding', ''):
             data, encoding = gzip.compress(data, compresslevel=6, mtime=0), 'gzip'
+        if self.site.chunked:
+            self.protocol_version = 'HTTP/1.1'
+            self.close_connection = True
         self.send_response(200)
-        self.send_header('Content-Type', self.guess_type(str(path)))
+        self.send_header('Content-Type', 'text/html' if kind == 'page' else self.guess_type(str(path)))
         self.send_header('Last-Modified', self.date_time_string(path.stat().st_mtime))
         if encoding:
             self.send_header('Content-Encoding', encoding)
-        kind = fault[0] if fault else None
         if kind == 'truncate':  # a file cut off: the host holds only the first part
             data = data[:int(len(data) * fault[1])]
         elif kind == 'corrupt':  # the same length, other bytes from an offset on
             data = data[:fault[1]] + bytes(len(data) - fault[1])
         elif kind == 'body':  # other bytes altogether
             data = fault[1]
-        self.send_header('Content-Length', str(len(data)))
+        elif kind == 'page':  # the host's own page for a file it does not have
+            data = NOT_FOUND_PAGE
+        if self.site.chunked:
+            self.send_header('Transfer-Encoding', 'chunked')
+            self.send_header('Connection', 'close')
+        else:
+            self.send_header('Content-Length', str(len(data)))
         self.end_headers()
-        if kind == 'stall':  # sends a part, then nothing more while the test lasts
-            self.wfile.write(data[:int(len(data) * fault[1])])
+        try:
+            self.send_body(data, kind, fault)
+        except OSError:
+            pass  # the browser went away (the page was left)
+
+    def send_body(self, data, kind, fault):
+        def send(piece):
+            if self.site.chunked:
+                piece = b'%x\r\n' % len(piece) + piece + b'\r\n'
+            self.wfile.write(piece)
             self.wfile.flush()
-            self.site.released.wait(120)
-            return
-        self.wfile.write(data)
+
+        if kind in ('stall', 'held'):  # a part; then nothing more while the test lasts, or until it says
+            part = int(len(data) * fault[1])
+            send(data[:part])
+            if kind == 'stall' or not self.site.proceed.wait(120):
+                self.site.released.wait(120)
+                return
+            data = data[part:]
+        if kind == 'trickle':  # so many bytes a second
+            for at in range(len(data)):
+                if self.site.released.wait(1 / fault[1]):
+                    return
+                send(data[at:at + 1])
+        elif data:
+            send(data)
+        if self.site.chunked:
+            self.wfile.write(b'0\r\n\r\n')
+
+
+# What many static hosts answer, with 200, for a file they do not have.
+NOT_FOUND_PAGE = b'<!doctype html><html><head><title>Not Found</title></head><body><h1>Not Found</h1></body></html>'
 
 
 class Site:
     """The built site on a free port of 127.0.0.1, until close().
 
     headers: sent with every answer. compress: gzip every answer for a browser
-    that takes it, as a host that compresses on the fly. faults: file name ->
+    that takes it, as a host that compresses on the fly. chunked: every answer
+    without a length, in chunks. always_200: revalidations answered in full,
+    as a host whose compression changes the ETag. faults: file name ->
     ('status', code) | ('truncate', part kept) | ('corrupt', from offset) |
-    ('stall', part sent) | ('body', bytes). requests: the names asked for, in
-    order; bytes_sent: every byte written to the browser, headers too.
-    required: the files the folder must hold (another folder than the game's
-    site names its own)."""
+    ('stall', part sent) | ('held', part sent until proceed is set) |
+    ('trickle', bytes a second) | ('body', bytes) | ('page',): the host's own
+    HTML page with 200. requests: the names asked for, in order; bytes_sent:
+    every byte written to the browser, headers too. required: the files the
+    folder must hold (another folder than the game's site names its own)."""
 
-    def __init__(self, directory=SITE, headers=None, compress=False, faults=None, required=SITE_FILES):
+    def __init__(self, directory=SITE, headers=None, compress=False, chunked=False, always_200=False, faults=None,
+                 required=SITE_FILES):
         for name in required:
             if not (directory / name).is_file():
                 raise RuntimeError(f'{directory / name} is missing: build it first (the site: scripts/web)')
         self.headers = headers or {}
         self.compress = compress
+        self.chunked = chunked
+        self.always_200 = always_200
         self.faults = faults or {}
         self.requests = []
         self.bytes_sent = 0
         self.lock = threading.Lock()
         self.released = threading.Event()
+        self.proceed = threading.Event()
         handler = type('Handler', (SiteHandler,), {'site': self})
         self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(handler, directory=str(directory)))
         self.server.daemon_threads = True
@@ -204,6 +251,14 @@ class Chromium:
             self.driver.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def make_site(out, program=SITE.parent / 'program', shell=ROOT / 'platform' / 'web' / 'shell'):
+    """Runs make_site.py on the built program (or another) and the page's files
+    (or others) into out."""
+    return subprocess.run([sys.executable, ROOT / 'platform' / 'web' / 'make_site.py', '--version', '1.2',
+                           '--program', program, '--shell', shell, '--assets', ROOT / 'assets', '--out', out],
+                          capture_output=True, text=True)
 
 
 def open_browser(window=WINDOW):
@@ -413,13 +468,14 @@ class Page:
 
     # ---------------------------------------------------------- the page
 
-    def open(self, prepare=None):
-        """Opens the game, with the script prepare (if any) run first in the new page."""
+    def open(self, prepare=None, path=''):
+        """Opens the game (at path on the site), with the script prepare (if
+        any) run first in the new page."""
         script = None
         if prepare:
             script = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': prepare})
         try:
-            self.driver.get(self.site.url)
+            self.driver.get(self.site.url + path)
         finally:
             if script:
                 self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
@@ -442,13 +498,53 @@ class Page:
         self.wait_shown()
 
     def kept_offline(self):
-        """Whether the site's service worker has taken over and keeps the site
-        (it activates once its cache holds every file)."""
+        """Whether the service worker of the page's own folder has taken over
+        and keeps the site (it activates once its cache holds every file)."""
         return self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             navigator.serviceWorker.getRegistration().then(
-                (r) => done(Boolean(r && r.active && r.active.state === 'activated')), () => done(false));
+                (r) => done(Boolean(r && r.scope === new URL('./', location.href).href && r.active
+                                    && r.active.state === 'activated')), () => done(false));
         """)
+
+    def kept_files(self):
+        """The files of the page's folder that each of the origin's caches holds,
+        by cache name."""
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            (async () => {
+                const folder = new URL('./', location.href).href;
+                const kept = {};
+                for (const name of await caches.keys()) {
+                    const requests = await (await caches.open(name)).keys();
+                    kept[name] = requests.map((r) => r.url).filter((url) => url.startsWith(folder))
+                        .map((url) => url.slice(folder.length));
+                }
+                return kept;
+            })().then(done, (error) => done({ error: String(error) }));
+        """)
+
+    def kept_whole(self):
+        """Whether a cache holds every file of the site in the page's folder (the
+        service worker itself the browser keeps)."""
+        wanted = set(SITE_FILES) - {'sw.js'}
+        return any(wanted <= set(files) for files in self.kept_files().values())
+
+    def kept_bytes(self, name):
+        """The bytes a cache of the origin holds for the page's folder's file, or None."""
+        data = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            caches.match(new URL(arguments[0], location.href).href).then(async (response) => {
+                if (!response)
+                    return null;
+                const bytes = new Uint8Array(await response.arrayBuffer());
+                let text = '';
+                for (const byte of bytes)
+                    text += String.fromCharCode(byte);
+                return btoa(text);
+            }).then(done, () => done(null));
+        """, name)
+        return None if data is None else base64.b64decode(data)
 
     def message(self):
         """The text of the page's message for a game that could not start or go

@@ -124,6 +124,12 @@ def splash_loading():
         "return document.getElementById('progress').classList.contains('running')"))
 
 
+def slow_load():
+    # The data trickles: the splash says how long it will take.
+    page.open()
+    wait_until('the slow load said', lambda: page.driver.find_element(By.ID, 'slow').is_displayed())
+
+
 def load_failure():
     page.open()
     wait_until('the message of the failure', page.message)
@@ -155,6 +161,7 @@ SCREENS = [
     ('the help open', {}, help_shown),
     ('a mini-game', {}, mini_game),
     ('the splash while the data loads', {'picotam.data.gz': ('stall', 0.3)}, splash_loading),
+    ('a slow load', {'picotam.data.gz': ('trickle', 1)}, slow_load),
     ('a load failure', {'picotam.data.gz': ('status', 404)}, load_failure),
     ('a sound output refused', {}, sound_refused),
 ]

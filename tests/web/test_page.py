@@ -23,8 +23,8 @@ from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from game_page import (BOARD, CLICK, COMMAND, KEY, ROOT, SCORE_PLACE, SITE, SITE_FILES, WINDOW, Chromium,  # noqa: E402
-                       Page, Site, asset, close_browser, holds, open_browser, reference, same_but, score,
-                       wait_until, which)
+                       Page, Site, asset, close_browser, holds, make_site, open_browser, reference, same_but,
+                       score, wait_until, which)
 from PIL import Image  # noqa: E402
 
 # What the headless backend presents, saved by tools/screenshots in
@@ -764,10 +764,7 @@ class SiteFolder(unittest.TestCase):
             (other / 'program').mkdir()
             (other / 'program' / 'picotam.js').write_bytes(script.replace(b'asyncify', b'a'))
             shutil.copy(program / 'picotam.wasm', other / 'program')
-            web = ROOT / 'platform' / 'web'
-            made = subprocess.run([sys.executable, web / 'make_site.py', '--version', '1.2', '--program',
-                                   other / 'program', '--shell', web / 'shell', '--assets', ROOT / 'assets',
-                                   '--out', other / 'site'], capture_output=True, text=True)
+            made = make_site(other / 'site', program=other / 'program')
             self.assertNotEqual(made.returncode, 0)
             self.assertIn('linked without -sASYNCIFY', made.stderr)
             self.assertFalse((other / 'site').exists())

@@ -6,6 +6,7 @@ import { rgbaImage } from './board.js';
 import { closeMenus } from './menu.js';
 import { closeAudio } from './sound.js';
 import { stopLoading } from './loading.js';
+import { loadAfresh } from './version.js';
 
 const windowBox = document.getElementById('window');
 const tools = document.getElementById('tools');
@@ -54,6 +55,39 @@ export function setProgress(part) {
   progressBar.style.width = percent + '%';
   progress.setAttribute('aria-valuenow', String(percent));
 }
+
+// A load that will take long: how long, under the bar, with a way to keep
+// waiting (the words go until the next load) or to load again. Said, not
+// shown over anything: the focus stays where it is.
+const slow = document.getElementById('slow');
+const slowText = document.getElementById('slow-text');
+let slowDismissed = false;
+
+export function showSlow(seconds) {
+  if (seconds === null || slowDismissed) {
+    slow.hidden = true;
+    return;
+  }
+  const text = seconds === Infinity ? '通信がとても遅いため、読み込みがほとんど進んでいません。'
+    : `通信が遅いため、読み込みにあと${duration(seconds)}かかります。`;
+  if (slowText.textContent !== text)
+    slowText.textContent = text;
+  slow.hidden = false;
+}
+
+function duration(seconds) {
+  if (seconds < 90)
+    return `約 ${Math.max(1, Math.round(seconds))} 秒`;
+  if (seconds < 90 * 60)
+    return `約 ${Math.round(seconds / 60)} 分`;
+  return `約 ${Math.round(seconds / 3600)} 時間`;
+}
+
+document.getElementById('slow-wait').addEventListener('click', () => {
+  slowDismissed = true;
+  slow.hidden = true;
+});
+document.getElementById('slow-retry').addEventListener('click', loadAgain);
 
 // ------------------------------------------------------------ the error box
 
@@ -203,7 +237,13 @@ export function fail(text, error) {
   document.getElementById('retry').focus();
 }
 
-document.getElementById('retry').addEventListener('click', () => location.reload());
+// Loads the site again afresh from the network, past every cache and the
+// service worker's copy; offline, from the copy.
+function loadAgain() {
+  loadAfresh().then((going) => going || location.reload());
+}
+
+document.getElementById('retry').addEventListener('click', loadAgain);
 
 // A word about something the game can do without (its sound): shown for a
 // while at the foot of the page, never over the message of a failure.

@@ -2,16 +2,24 @@
 // and sounds (picotam.data.gz, one archive) itself, gzipped whatever the
 // host does, and unpacks them with the browser's DecompressionStream.
 // Whatever keeps the game from starting ends in a message that says what,
-// with a button to try again.
+// with a button to try again. The bar counts the bytes against the sizes
+// the build wrote in (version.js), whatever length the host sends; a
+// download that will take long is said, with the time it will take.
 import { Module, nextTask } from './core.js';
-import { fail, setProgress } from './dialogs.js';
+import { fail, setProgress, notice, showSlow } from './dialogs.js';
 import { dataFiles } from './files.js';
+import { VERSION, FILES, fresh, loadAfresh, versionsDiffer } from './version.js';
 
 const root = document.documentElement;
 
 // How long a download may go without a byte before the page gives up on
 // it: generous, for a slow line; a test may set a shorter one.
 const STALL_SECONDS = Number(window.picotamStallSeconds) || 30;
+// A load that the rate so far says will take longer than this is said to
+// be slow, with the time it will take; the rate is of the last few seconds,
+// measured once the load has gone on for a few.
+const SLOW_SECONDS = 20;
+const RATE_SECONDS = 4;
 // What the archive of pictures and sounds starts with, unpacked
 // (platform/web/make_site.py writes it).
 const DATA_MAGIC = [...'PCTMDATA'].map((c) => c.charCodeAt(0));
@@ -22,28 +30,34 @@ const DATA_MAGIC = [...'PCTMDATA'].map((c) => c.charCodeAt(0));
 const PIECE = 16 * 1024;
 
 class LoadError extends Error {}
+// A file that is not the one this page's version has (another build's, or
+// cut off or broken on the way): the page loads afresh once.
+class NotThisVersion extends LoadError {}
 
-// What is still on its way, by file name: bytes received and expected.
-const loading = new Map();
+// The files still on their way, by name.
+const loading = new Set();
 // Why a file's stream failed, by file name, for those who read it through
 // something that keeps no reason (the WebAssembly compiler).
 const failures = new Map();
 const controllers = new Set();
-let lastProgress = performance.now();
+const started = performance.now();
+let lastProgress = started;
 let watchdog = 0;
+// Bytes received in all, and the whole of the load, for the bar.
+let received = 0;
+const total = Object.values(FILES).reduce((sum, [size]) => sum + size, 0);
+// [when, bytes received by then] over the last RATE_SECONDS: the rate.
+const receivedBy = [];
 
-function progressed() {
+function progressed(bytes) {
   lastProgress = performance.now();
-  let received = 0, total = 0;
-  for (const part of loading.values()) {
-    received += part.received;
-    total += Math.max(part.total, part.received);
-  }
-  setProgress(total > 0 ? received / total : 0);
+  received += bytes;
+  setProgress(received / total);
 }
 
 export function stopLoading() {
   clearInterval(watchdog);
+  showSlow(null);
   for (const controller of controllers)
     controller.abort();
   controllers.clear();
@@ -54,6 +68,7 @@ function loaded(name) {
   if (loading.size === 0) {
     clearInterval(watchdog);
     setProgress(null);
+    showSlow(null);
   }
 }
 
@@ -63,14 +78,16 @@ function loaded(name) {
 // fails says why in its error, a LoadError: the file did not come, or it
 // is not what it should be.
 async function download(name) {
-  const part = { received: 0, total: 0 };
-  loading.set(name, part);
+  loading.add(name);
+  const [size, hash, unpackedSize, unpackedHash] = FILES[name];
   const controller = new AbortController();
   controllers.add(controller);
   const lost = () => new LoadError(`${name} が届きませんでした (通信が途切れました)`);
   let response;
   try {
-    response = await fetch(name, { signal: controller.signal });
+    // A page loaded afresh asks the host, past every cache (the preloads of
+    // index.html, the browser's cache's, go unused).
+    response = await fetch(name, { signal: controller.signal, cache: fresh ? 'no-cache' : 'default' });
   } catch (error) {
     controllers.delete(controller);
     throw lost();
@@ -80,13 +97,16 @@ async function download(name) {
     throw new LoadError(`${name} が届きませんでした (HTTP ${response.status}`
                         + (response.statusText ? ' ' + response.statusText : '') + ')');
   }
-  part.total = Number(response.headers.get('Content-Length')) || 0;
   const reader = response.body.getReader();
   // The first bytes tell whether it still needs unpacking: a host that
   // took the compression off on the way (Content-Encoding) hands it over
-  // unpacked already.
+  // unpacked already, more bytes than the file has; the bar counts them in
+  // the file's own measure.
   let first = new Uint8Array(0);
   let done = false;
+  let unpacked = null;
+  let counted = 0;
+  const chunks = [];  // every byte as it came, checked once all are in
   const take = async () => {
     let chunk;
     try {
@@ -98,10 +118,15 @@ async function download(name) {
     }
     if (chunk.done) {
       controllers.delete(controller);
+      await checkVersion(name, chunks, unpacked ? unpackedSize : size, unpacked ? unpackedHash : hash);
       return null;
     }
-    part.received += chunk.value.length;
-    progressed();
+    if (unpacked === null && chunk.value.length > 0)
+      unpacked = chunk.value[0] !== 0x1f;  // gzip's first byte; neither unpacked file starts so
+    chunks.push(chunk.value);
+    const bytes = Math.min(size - counted, unpacked ? chunk.value.length * size / unpackedSize : chunk.value.length);
+    counted += bytes;
+    progressed(bytes);
     return chunk.value;
   };
   while (first.length < 2 && !done) {
@@ -141,6 +166,28 @@ async function download(name) {
 function brokenOrLost(name, error) {
   return failures.get(name)
       || new LoadError(`${name} が壊れています (途中で切れているか、中身が違います: ${error && error.message || error})`);
+}
+
+// Throws NotThisVersion unless the bytes are the file of this page's
+// version (where the browser can hash, by their hash; by their size
+// everywhere).
+async function checkVersion(name, chunks, size, hash) {
+  const bytes = join(chunks);
+  let same = bytes.length === size;
+  if (same && typeof crypto === 'object' && crypto.subtle)
+    same = base64(await crypto.subtle.digest('SHA-256', bytes)) === hash;
+  if (!same) {
+    failures.set(name, new NotThisVersion(`${name} が壊れています (このページの版のものではありません: `
+                                          + '途中で切れているか、中身が違います)'));
+    throw failures.get(name);
+  }
+}
+
+function base64(buffer) {
+  let text = '';
+  for (const byte of new Uint8Array(buffer))
+    text += String.fromCharCode(byte);
+  return btoa(text);
 }
 
 function join(chunks) {
@@ -211,7 +258,19 @@ function archiveFiles(name, bytes) {
   return files;
 }
 
+// A file of another version has the site loaded once afresh from the
+// network (a page loaded afresh says what it found); what fails after it,
+// the other downloads stopped, goes unsaid.
+let afresh = false;
 function loadFailed(error) {
+  if (afresh)
+    return;
+  if (error instanceof NotThisVersion && !fresh) {
+    afresh = true;
+    stopLoading();
+    loadAfresh().then((going) => going || fail('ピコタムを読み込めませんでした: ' + error.message, error));
+    return;
+  }
   if (error instanceof LoadError)
     fail('ピコタムを読み込めませんでした: ' + error.message, error);
   else
@@ -281,14 +340,17 @@ export async function load() {
   // The program's script defines its runtime's maker, picotamProgram
   // (Emscripten's MODULARIZE): it runs on the page's Module. Whatever
   // stops it once it runs is told through Module.onAbort.
-  loading.set('picotam.js', { received: 0, total: 0 });
+  loading.add('picotam.js');
   const script = document.createElement('script');
   script.src = 'picotam.js';
   script.addEventListener('load', () => {
+    progressed(FILES['picotam.js'][0]);
     loaded('picotam.js');
     nextTask().then(() => {
       if (typeof window.picotamProgram !== 'function')
         throw new LoadError('picotam.js が壊れています (中身が違います)');
+      if (window.picotamProgram.version !== VERSION)
+        throw new NotThisVersion(versionsDiffer('picotam.js'));
       window.picotamProgram(Module).catch(() => {});
     }).catch(loadFailed);
   });
@@ -296,21 +358,58 @@ export async function load() {
   document.body.appendChild(script);
 
   // A download that stops coming: after STALL_SECONDS without a byte, the
-  // page says which file it waits for.
+  // page says which file it waits for. One that comes slowly is said.
   watchdog = setInterval(() => {
-    if (loading.size > 0 && performance.now() - lastProgress > STALL_SECONDS * 1000)
+    const now = performance.now();
+    if (loading.size > 0 && now - lastProgress > STALL_SECONDS * 1000) {
       fail(`ピコタムを読み込めませんでした: ${[...loading.keys()][0]} が ${STALL_SECONDS} 秒のあいだ届きません`
            + ' (サーバーかネットワークが止まっています)');
+      return;
+    }
+    receivedBy.push([now, received]);
+    while (now - receivedBy[0][0] > RATE_SECONDS * 1000)
+      receivedBy.shift();
+    if (now - started < RATE_SECONDS * 1000)
+      return;
+    const [then, before] = receivedBy[0];
+    const rate = (received - before) / (now - then) * 1000;
+    const left = rate > 0 ? (total - received) / rate : Infinity;
+    showSlow((now - started) / 1000 + left > SLOW_SECONDS ? left : null);
   }, 1000);
 }
 
 // Once the game is on the screen, a service worker keeps the site for the
-// next visit, with or without a network (sw.js).
+// next visit, with or without a network (sw.js); at every start it fills
+// what its copy lacks. Where the browser will not store the site, the page
+// says so once, without a dialog: the game will not start offline. A page
+// loaded afresh has the worker look for a new version at once.
+let unkeptSaid = false;
+function unkept(why, error) {
+  if (unkeptSaid)
+    return;
+  unkeptSaid = true;
+  notice('ピコタムをこのブラウザーに保存できませんでした ('
+         + (why === 'quota' ? '保存できる容量が足りません' : 'ブラウザーが保存を許していません')
+         + ')。ネットワークにつながっていないときは起動しません。', error);
+}
+
 export function keepForOffline() {
   if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol))
     return;
-  navigator.serviceWorker.register('sw.js').catch((error) => {
-    console.warn('ピコタム: the site is not kept for offline play:', error);
+  const workers = navigator.serviceWorker;
+  workers.addEventListener('message', (event) => {
+    if (event.data && event.data.unkept)
+      unkept(event.data.unkept);
+  });
+  workers.startMessages();
+  workers.register('sw.js').then((registration) => {
+    if (registration.active)
+      registration.active.postMessage({ check: true });
+    return fresh ? registration.update() : null;
+  }).catch((error) => {
+    if (error && error.name === 'SecurityError')
+      unkept('refused', error);
+    else
+      console.warn('ピコタム: the site is not kept for offline play:', error);
   });
 }
-

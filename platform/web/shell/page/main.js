@@ -3,7 +3,9 @@
 // the keys, the sound output (with sound-output.js) and the loading of the
 // program built with Emscripten (platform/web). The program calls
 // picotamPage's methods (platform/web/page.cpp). Each part is a module of
-// this folder; the build bundles them into the site's page.js.
+// this folder; the build bundles them into the site's page.js. version.js
+// goes first: it stops the page if its files are of different builds.
+import './version.js';
 import { Module, state, takeEvent, eventsPending, rest, clock, isHidden, nextTask } from './core.js';
 import { scale, blocks, shownRatio, edge, pixelAt, fit, followTheWindow } from './layout.js';
 import { canvas, boardCanvas, boardShown, present, setClientSize, setHandCursor, addButton, setButton,
