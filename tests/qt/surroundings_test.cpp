@@ -169,16 +169,20 @@ public:
         fs::remove(path_);
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0)
             throw std::runtime_error("cannot listen on " + path_.string());
+        // Non-blocking before the taker starts: a taker blocked in accept()
+        // for a connection that never comes would hold the test up for ever.
+        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
         taker_ = std::thread([this] {
             while (!stop_) {
                 const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (client >= 0)
+                if (client >= 0) {
                     held_.push_back(client);
-                else
+                    connections_ = held_.size();
+                } else {
                     std::this_thread::sleep_for(10ms);
+                }
             }
         });
-        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
     }
     ~SilentServer()
     {
@@ -192,13 +196,14 @@ public:
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
     std::string address() const { return "unix:" + path_.string(); }
-    bool connected() const { return !held_.empty(); }
+    bool connected() const { return connections_ > 0; }
 
 private:
     fs::path path_;
     int fd_ = -1;
     std::atomic<bool> stop_{false};
-    std::vector<int> held_;
+    std::vector<int> held_;  // the taker's alone until it has ended
+    std::atomic<std::size_t> connections_{0};
     std::thread taker_;
 };
 
@@ -219,7 +224,9 @@ TEST_F(OnX11, ASilentSoundServerHoldsUpNeitherTheWindowNorTheEnd)
     ASSERT_GT(menuBar, 0);
     testsupport::commandOutput("xdotool mousemove --window " + std::to_string(window) + " 280 " +
                                std::to_string(menuBar + 316) + " click 1");
-    std::this_thread::sleep_for(500ms);  // the spin and its sound start
+    // The spin and its sound start: the game asks the server for the device.
+    for (auto waited = 0ms; !server.connected() && waited < 60s; waited += 20ms)
+        std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(server.connected()) << "the sound was never asked for";
     program->signal(SIGTERM);
     const ChildResult r = program->wait(5s);
