@@ -3,24 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/scoped_flag.h"
 
 namespace platform::headless {
 
-// --- timers ----------------------------------------------------------------
-
-void HeadlessTimer::setEnabled(bool on)
-{
-    if (on == enabled_)
-        return;  // a running timer keeps its schedule
-    enabled_ = on;
-    if (on) {
-        due_ = app_.now() + interval_;
-        seq_ = app_.nextSeq();
-    }
-}
-
 // --- form --------------------------------------------------------------------
+
+HeadlessForm::HeadlessForm(HeadlessApplication& app) : app_(app), timers_([&app] { return app.now(); }) { }
 
 void HeadlessForm::present(const Surface& picture)
 {
@@ -48,11 +36,7 @@ MenuItem& HeadlessForm::addMenuItem(MenuItem* parent, const std::string& caption
     return *item;
 }
 
-Timer& HeadlessForm::addTimer(int intervalMs)
-{
-    timers_.push_back(std::make_unique<HeadlessTimer>(app_, intervalMs));
-    return *timers_.back();
-}
+Timer& HeadlessForm::addTimer(int intervalMs) { return timers_.add(intervalMs); }
 
 std::vector<HeadlessMenuItem*> HeadlessForm::topLevelMenu() const
 {
@@ -139,7 +123,7 @@ void HeadlessApplication::scriptRandom(int use, std::vector<int> values)
 
 void HeadlessApplication::schedule(Millis at, std::function<void()> fn)
 {
-    inputs_.emplace(std::make_pair(std::max(at, now_), nextSeq()), Scripted{std::move(fn)});
+    inputs_.emplace(std::make_pair(std::max(at, now_), form_.timers_.nextOrder()), Scripted{std::move(fn)});
 }
 
 void HeadlessApplication::at(Millis at, std::function<void()> fn) { schedule(at, std::move(fn)); }
@@ -241,20 +225,7 @@ void HeadlessApplication::closeMainForm(bool byPlayer)
     if (form_.onClose)
         form_.onClose();
     terminated_ = true;
-    for (const auto& timer : form_.timers_)
-        timer->enabled_ = false;
-}
-
-HeadlessTimer* HeadlessApplication::earliestTimer() const
-{
-    HeadlessTimer* best = nullptr;
-    for (const auto& timer : form_.timers_) {
-        if (!timer->enabled_ || timer->firing_)
-            continue;
-        if (best == nullptr || std::tie(timer->due_, timer->seq_) < std::tie(best->due_, best->seq_))
-            best = timer.get();
-    }
-    return best;
+    form_.timers_.stopAll();
 }
 
 std::optional<Millis> HeadlessApplication::nextItemTime() const
@@ -262,33 +233,23 @@ std::optional<Millis> HeadlessApplication::nextItemTime() const
     std::optional<Millis> next;
     if (!inputs_.empty())
         next = inputs_.begin()->first.first;
-    if (HeadlessTimer* timer = earliestTimer())
-        next = next ? std::min(*next, timer->due_) : timer->due_;
+    if (const HeadlessTimer* timer = form_.timers_.next())
+        next = next ? std::min(*next, timer->due()) : timer->due();
     return next;
-}
-
-void HeadlessApplication::fire(HeadlessTimer& timer)
-{
-    timer.due_ = nextTick(timer.due_, timer.interval_, now_);
-    timer.seq_ = nextSeq();
-    ++timer.ticks_;
-    const ScopedFlag firing(timer.firing_);
-    if (timer.onTimer)
-        timer.onTimer();
 }
 
 bool HeadlessApplication::dispatchOneDue()
 {
     if (terminated_)
         return false;
-    HeadlessTimer* timer = earliestTimer();
+    HeadlessTimer* timer = form_.timers_.next();
     const bool inputDue = !inputs_.empty() && inputs_.begin()->first.first <= now_;
-    const bool timerDue = timer != nullptr && timer->due_ <= now_;
+    const bool timerDue = timer != nullptr && timer->due() <= now_;
     if (!inputDue && !timerDue)
         return false;
     ++dispatched_;
-    if (timerDue && (!inputDue || std::make_pair(timer->due_, timer->seq_) < inputs_.begin()->first)) {
-        fire(*timer);
+    if (timerDue && (!inputDue || std::make_pair(timer->due(), timer->order()) < inputs_.begin()->first)) {
+        form_.timers_.tick(*timer, now_);
     } else {
         auto node = inputs_.extract(inputs_.begin());
         node.mapped().fn();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/timer_queue.h"
 
 namespace platform::headless {
 
@@ -29,26 +30,8 @@ public:
 
 class HeadlessApplication;
 
-class HeadlessTimer final : public Timer {
-public:
-    HeadlessTimer(HeadlessApplication& app, int interval) : app_(app), interval_(interval) { }
-    void setEnabled(bool on) override;
-    bool enabled() const override { return enabled_; }
-    int interval() const override { return interval_; }
-
-    Millis due() const { return due_; }
-    int ticks() const { return ticks_; }
-
-private:
-    friend class HeadlessApplication;
-    HeadlessApplication& app_;
-    int interval_;
-    bool enabled_ = false;
-    bool firing_ = false;
-    Millis due_ = 0;
-    std::uint64_t seq_ = 0;
-    int ticks_ = 0;
-};
+// The headless window's timers are the shared queue's.
+using HeadlessTimer = QueuedTimer;
 
 class HeadlessButton final : public Button {
 public:
@@ -93,7 +76,7 @@ private:
 
 class HeadlessForm final : public Form {
 public:
-    explicit HeadlessForm(HeadlessApplication& app) : app_(app) { }
+    explicit HeadlessForm(HeadlessApplication& app);
 
     void setCaption(const std::string& caption) override { caption_ = caption; }
     void setIcon(const Surface& icon) override { icon_ = icon; }
@@ -141,7 +124,7 @@ public:
     const std::vector<std::unique_ptr<HeadlessButton>>& buttons() const { return buttons_; }
     const std::vector<std::unique_ptr<HeadlessMenuItem>>& menuItems() const { return menuItems_; }
     std::vector<HeadlessMenuItem*> topLevelMenu() const;
-    const std::vector<std::unique_ptr<HeadlessTimer>>& timers() const { return timers_; }
+    const std::vector<std::unique_ptr<HeadlessTimer>>& timers() const { return timers_.timers(); }
     // The button that a press at (x, y) would reach, if any.
     HeadlessButton* buttonAt(int x, int y) const;
 
@@ -162,7 +145,7 @@ private:
     std::vector<Present> presents_;
     std::vector<std::unique_ptr<HeadlessButton>> buttons_;
     std::vector<std::unique_ptr<HeadlessMenuItem>> menuItems_;
-    std::vector<std::unique_ptr<HeadlessTimer>> timers_;
+    TimerQueue timers_;
 };
 
 class HeadlessSound final : public SoundPlayer {
@@ -264,20 +247,16 @@ public:
     std::function<void()> afterEach;
 
 private:
-    friend class HeadlessTimer;
     friend class HeadlessForm;
     friend class HeadlessSound;
 
     struct Scripted {
         std::function<void()> fn;
     };
-    std::uint64_t nextSeq() { return ++seq_; }
     void schedule(Millis at, std::function<void()> fn);
     // The earliest item due at or before limit: a scripted input or a timer.
     bool dispatchOneDue();
     std::optional<Millis> nextItemTime() const;
-    HeadlessTimer* earliestTimer() const;
-    void fire(HeadlessTimer& timer);
     void closeMainForm(bool byPlayer);
     bool menuChainEnabled(const MenuItem& item) const;
 
@@ -285,7 +264,6 @@ private:
     HeadlessForm form_;
     HeadlessSound sound_;
     Millis now_ = 0;
-    std::uint64_t seq_ = 0;
     std::multimap<std::pair<Millis, std::uint64_t>, Scripted> inputs_;
     std::map<int, std::deque<int>> scripted_;
     std::mt19937 rng_{12345};

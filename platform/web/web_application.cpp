@@ -79,17 +79,6 @@ void startUpSlice()
         page::restAfter(kStartSlice);
 }
 
-// ------------------------------------------------------------------ timers
-
-void WebTimer::setEnabled(bool on)
-{
-    if (on == enabled_)
-        return;  // a running timer keeps its schedule
-    enabled_ = on;
-    if (on)
-        due_ = app_.now() + interval_;
-}
-
 // ----------------------------------------------------------------- buttons
 
 void WebButton::setVisible(bool on)
@@ -133,7 +122,7 @@ bool WebMenuItem::chainEnabled() const
 
 // -------------------------------------------------------------------- form
 
-WebForm::WebForm(WebApplication& app) : app_(app) { setClientSize(320, 360); }
+WebForm::WebForm(WebApplication& app) : app_(app), timers_([&app] { return app.now(); }) { setClientSize(320, 360); }
 
 void WebForm::setCaption(const std::string& caption)
 {
@@ -223,11 +212,7 @@ MenuItem& WebForm::addMenuItem(MenuItem* parent, const std::string& caption)
     return *menuItems_.back();
 }
 
-Timer& WebForm::addTimer(int intervalMs)
-{
-    timers_.push_back(std::make_unique<WebTimer>(app_, intervalMs));
-    return *timers_.back();
-}
+Timer& WebForm::addTimer(int intervalMs) { return timers_.add(intervalMs); }
 
 void WebForm::close()
 {
@@ -238,8 +223,7 @@ void WebForm::close()
     app_.sound_.shutdown();
     if (onClose)
         onClose();
-    for (const auto& timer : timers_)
-        timer->enabled_ = false;
+    timers_.stopAll();
     page::hideWindow();
     app_.ended();
 }
@@ -409,25 +393,6 @@ void WebApplication::dispatch(const page::Event& event)
     }
 }
 
-void WebApplication::fire(WebTimer& timer)
-{
-    timer.due_ = nextTick(timer.due_, timer.interval_, now());
-    if (timer.firing_ || form_.finished() || !timer.onTimer)
-        return;  // never inside its own handler
-    const ScopedFlag firing(timer.firing_);
-    timer.onTimer();
-}
-
-Millis WebApplication::nextTimer() const
-{
-    Millis next = kForever;
-    for (const auto& timer : form_.timers()) {
-        if (timer->enabled_)
-            next = std::min(next, timer->due_);
-    }
-    return next;
-}
-
 bool WebApplication::dispatchPending()
 {
     page::restAfter(kLongestRun);
@@ -437,22 +402,10 @@ bool WebApplication::dispatchPending()
         dispatch(event);
         any = true;
     }
-    // Each timer due now fires once, the earliest first.
+    // Each timer due now ticks once, the earliest first.
     const Millis at = now();
-    std::vector<WebTimer*> due;
-    for (const auto& timer : form_.timers()) {
-        if (timer->enabled_ && timer->due_ <= at)
-            due.push_back(timer.get());
-    }
-    std::stable_sort(due.begin(), due.end(), [](const WebTimer* a, const WebTimer* b) { return a->due_ < b->due_; });
-    for (WebTimer* timer : due) {
-        if (terminated_)
-            break;
-        if (!timer->enabled_ || timer->due_ > at)
-            continue;  // stopped or restarted by a handler before it
-        fire(*timer);
+    while (!terminated_ && form_.timers().tickDue(at))
         any = true;
-    }
     return any;
 }
 
@@ -467,7 +420,7 @@ void WebApplication::waitForEvents(Millis deadline)
     if (terminated_ || dispatchPending())
         return;
     while (!terminated_) {
-        const Millis wake = std::min(deadline, nextTimer());
+        const Millis wake = std::min(deadline, form_.timers().nextDue());
         if (wake == kForever)
             rest(-1);
         else if (const Millis left = wake - now(); left > 0)

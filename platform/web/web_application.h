@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/timer_queue.h"
 #include "platform/wave.h"
 #include "platform/web/page.h"
 
@@ -39,24 +40,6 @@ class WebForm;
 // (data_file.cpp). Start-up then comes in slices, and the page draws and
 // takes input between them. Afterwards, nothing.
 void startUpSlice();
-
-class WebTimer final : public Timer {
-public:
-    WebTimer(WebApplication& app, int intervalMs) : app_(app), interval_(intervalMs) { }
-
-    void setEnabled(bool on) override;
-    bool enabled() const override { return enabled_; }
-    int interval() const override { return interval_; }
-
-private:
-    friend class WebApplication;
-    friend class WebForm;
-    WebApplication& app_;
-    int interval_;
-    bool enabled_ = false;
-    bool firing_ = false;
-    Millis due_ = 0;
-};
 
 class WebButton final : public Button {
 public:
@@ -140,7 +123,7 @@ public:
     // draws it again.
     void paint();
 
-    const std::vector<std::unique_ptr<WebTimer>>& timers() const { return timers_; }
+    TimerQueue& timers() { return timers_; }
 
 private:
     WebApplication& app_;
@@ -154,7 +137,7 @@ private:
     bool finished_ = false;
     std::vector<std::unique_ptr<WebButton>> buttons_;
     std::vector<std::unique_ptr<WebMenuItem>> menuItems_;
-    std::vector<std::unique_ptr<WebTimer>> timers_;
+    TimerQueue timers_;
 };
 
 // One voice, mixed by platform::wave::Voice into the page's audio output
@@ -221,15 +204,11 @@ public:
 
 private:
     friend class WebForm;
-    friend class WebTimer;
 
     // Dispatches every queued input and every timer due now; whether it
     // dispatched anything.
     bool dispatchPending();
     void dispatch(const page::Event& event);
-    void fire(WebTimer& timer);
-    // The earliest time an enabled timer is due, or kForever.
-    Millis nextTimer() const;
     // Rests in the browser until ms have passed or input comes (ms < 0: until
     // input comes).
     void rest(double ms);
