@@ -1,0 +1,196 @@
+#include "platform/recording.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+
+namespace platform::recording {
+
+namespace {
+
+struct KindName {
+    Kind kind;
+    std::string_view name;
+    int numbers;  // after the name, before a "+"
+};
+
+constexpr std::array kKinds{
+    KindName{Kind::Press, "press", 2},  // and the mouse button's name
+    KindName{Kind::Click, "click", 1},   KindName{Kind::Command, "command", 1}, KindName{Kind::Key, "key", 0},
+    KindName{Kind::Paint, "paint", 0},   KindName{Kind::Close, "close", 0},     KindName{Kind::Tick, "tick", 1},
+    KindName{Kind::Random, "random", 3}, KindName{Kind::Clock, "clock", 0},
+};
+
+constexpr std::array<std::string_view, 3> kMouseButtons{"left", "right", "middle"};
+constexpr std::array<std::string_view, 11> kKeys{"space", "enter", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+std::string_view nameOf(Kind kind)
+{
+    for (const KindName& k : kKinds)
+        if (k.kind == kind)
+            return k.name;
+    return "?";
+}
+
+std::vector<std::string_view> words(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        std::size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+            ++end;
+        if (end > at)
+            out.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+std::optional<long long> number(std::string_view word)
+{
+    long long value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
+template <std::size_t N> std::optional<int> indexOf(const std::array<std::string_view, N>& names, std::string_view word)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == word)
+            return int(i);
+    return std::nullopt;
+}
+
+std::string quoted(std::string_view word) { return "\"" + std::string(word.substr(0, 40)) + "\""; }
+
+}  // namespace
+
+FormatError::FormatError(int line, const std::string& what)
+    : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line)
+{ }
+
+std::string describe(const Event& event)
+{
+    std::string line = std::to_string(event.at) + " " + std::string(nameOf(event.kind));
+    switch (event.kind) {
+    case Kind::Press:
+        line += " " + std::to_string(event.a) + " " + std::to_string(event.b) + " " +
+                std::string(kMouseButtons.at(std::size_t(event.c)));
+        break;
+    case Kind::Key: line += " " + std::string(kKeys.at(std::size_t(event.a))); break;
+    case Kind::Click:
+    case Kind::Command:
+    case Kind::Tick: line += " " + std::to_string(event.a); break;
+    case Kind::Random:
+        line += " " + std::to_string(event.a) + " " + std::to_string(event.b) + " " + std::to_string(event.c);
+        break;
+    case Kind::Paint:
+    case Kind::Close:
+    case Kind::Clock: break;
+    }
+    if (event.sameWait)
+        line += " +";
+    return line;
+}
+
+std::string write(const std::vector<Event>& events)
+{
+    std::string text = std::string(kFormatName) + " " + std::to_string(kFormatVersion) + "\n";
+    for (const Event& event : events)
+        text += describe(event) + "\n";
+    return text;
+}
+
+std::vector<Event> read(std::string_view text)
+{
+    std::vector<Event> events;
+    int lineNumber = 0;
+    bool named = false;
+    Millis last = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        std::vector<std::string_view> w = words(line);
+        if (!named) {
+            if (w.size() != 2 || w[0] != kFormatName)
+                throw FormatError(lineNumber, "not a recording of ピコタム (it must begin with \"" +
+                                                  std::string(kFormatName) + " " + std::to_string(kFormatVersion) +
+                                                  "\")");
+            if (w[1] != std::to_string(kFormatVersion))
+                throw FormatError(lineNumber, "a recording of version " + quoted(w[1]) +
+                                                  ", but this game reads version " + std::to_string(kFormatVersion));
+            named = true;
+            continue;
+        }
+        if (w.empty() || w[0].front() == '#')
+            continue;  // blank lines and comments
+
+        Event event;
+        const std::optional<long long> at = number(w[0]);
+        if (!at || *at < 0 || *at > (1LL << 50))
+            throw FormatError(lineNumber, "the time " + quoted(w[0]) + " is not a number of milliseconds");
+        if (*at < last)
+            throw FormatError(lineNumber, "the time " + std::to_string(*at) + " is before the line above's (" +
+                                              std::to_string(last) + ")");
+        event.at = last = *at;
+        if (w.size() < 2)
+            throw FormatError(lineNumber, "a time without an event");
+        const KindName* kind = nullptr;
+        for (const KindName& k : kKinds)
+            if (k.name == w[1])
+                kind = &k;
+        if (kind == nullptr)
+            throw FormatError(lineNumber, "unknown event " + quoted(w[1]));
+        event.kind = kind->kind;
+        std::size_t next = 2;
+        const int extra = event.kind == Kind::Press || event.kind == Kind::Key ? 1 : 0;
+        if (event.delivered() && w.size() == next + std::size_t(kind->numbers + extra) + 1 && w.back() == "+") {
+            event.sameWait = true;
+            w.pop_back();
+        }
+        if (w.size() != next + std::size_t(kind->numbers + extra))
+            throw FormatError(lineNumber, "\"" + std::string(kind->name) + "\" takes " +
+                                              std::to_string(kind->numbers + extra) + " values, not " +
+                                              std::to_string(w.size() - next));
+        std::array<int, 3> values{};
+        for (int i = 0; i < kind->numbers; ++i) {
+            const std::optional<long long> v = number(w[next]);
+            if (!v || *v < 0 || *v > 1'000'000)
+                throw FormatError(lineNumber, "the value " + quoted(w[next]) + " is not a number from 0 to 1000000");
+            values[std::size_t(i)] = int(*v);
+            ++next;
+        }
+        event.a = values[0];
+        event.b = values[1];
+        event.c = values[2];
+        if (event.kind == Kind::Press) {
+            const std::optional<int> button = indexOf(kMouseButtons, w[next]);
+            if (!button)
+                throw FormatError(lineNumber, "unknown mouse button " + quoted(w[next]));
+            event.c = *button;
+        } else if (event.kind == Kind::Key) {
+            const std::optional<int> key = indexOf(kKeys, w[next]);
+            if (!key)
+                throw FormatError(lineNumber, "unknown key " + quoted(w[next]));
+            event.a = *key;
+        } else if (event.kind == Kind::Random && (event.a < 1 || event.c >= event.a)) {
+            throw FormatError(lineNumber, "the value drawn, " + std::to_string(event.c) +
+                                              ", is not in the range 0 to " + std::to_string(event.a - 1));
+        }
+        events.push_back(event);
+    }
+    if (!named)
+        throw FormatError(lineNumber + 1, "an empty file is no recording");
+    return events;
+}
+
+}  // namespace platform::recording

@@ -1,0 +1,80 @@
+// The text of a recorded game: what a recording says survives writing and
+// reading, and a file of another kind or a damaged one is refused with the
+// line that is wrong.
+#include <gtest/gtest.h>
+
+#include "platform/recording.h"
+
+namespace {
+
+using platform::recording::Event;
+using platform::recording::FormatError;
+using platform::recording::Kind;
+
+TEST(Recording, EveryKindOfEventSurvivesWritingAndReading)
+{
+    const std::vector<Event> events{
+        {0, Kind::Clock},
+        {3, Kind::Random, 6, 0, 5},
+        {120, Kind::Tick, 2},
+        {120, Kind::Tick, 0, 0, 0, true},
+        {412, Kind::Press, 319, 359, int(platform::MouseButton::Right)},
+        {500, Kind::Click, 1},
+        {800, Kind::Command, 4, 0, 0, true},
+        {900, Kind::Key, int(platform::Key::Digit9)},
+        {901, Kind::Key, int(platform::Key::Space)},
+        {950, Kind::Paint},
+        {1000, Kind::Close},
+    };
+    const std::string text = platform::recording::write(events);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "picotam-recording 1");
+    EXPECT_NE(text.find("\n412 press 319 359 right\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n800 command 4 +\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n900 key 9\n"), std::string::npos) << text;
+    EXPECT_EQ(platform::recording::read(text), events);
+}
+
+TEST(Recording, CommentsBlankLinesAndWindowsLineEndsAreRead)
+{
+    const auto events = platform::recording::read("picotam-recording 1\r\n# a miss\r\n\r\n  7   tick 1  +\r\n");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (Event{7, Kind::Tick, 1, 0, 0, true}));
+}
+
+TEST(Recording, AFileOfAnotherKindOrVersionOrADamagedOneIsRefusedNamingTheLine)
+{
+    const struct {
+        const char* text;
+        int line;
+        const char* says;
+    } cases[] = {
+        {"", 1, "an empty file is no recording"},
+        {"P6 320 360\n", 1, "not a recording of ピコタム"},
+        {"picotam-recording 2\n0 clock\n", 1, "version \"2\", but this game reads version 1"},
+        {"picotam-recording 1\n0 clock\nten tick 1\n", 3, "the time \"ten\" is not a number"},
+        {"picotam-recording 1\n-4 clock\n", 2, "the time \"-4\""},
+        {"picotam-recording 1\n50 clock\n40 clock\n", 3, "before the line above's (50)"},
+        {"picotam-recording 1\n50\n", 2, "a time without an event"},
+        {"picotam-recording 1\n50 jump 3\n", 2, "unknown event \"jump\""},
+        {"picotam-recording 1\n50 press 1 2\n", 2, "\"press\" takes 3 values, not 2"},
+        {"picotam-recording 1\n50 press 1 2 thumb\n", 2, "unknown mouse button \"thumb\""},
+        {"picotam-recording 1\n50 key escape\n", 2, "unknown key \"escape\""},
+        {"picotam-recording 1\n50 tick x\n", 2, "the value \"x\" is not a number"},
+        {"picotam-recording 1\n50 click 2000000\n", 2, "is not a number from 0 to 1000000"},
+        {"picotam-recording 1\n50 random 6 0 6\n", 2, "the value drawn, 6, is not in the range 0 to 5"},
+        {"picotam-recording 1\n50 random 0 0 0\n", 2, "not in the range"},
+        {"picotam-recording 1\n50 clock +\n", 2, "\"clock\" takes 0 values, not 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            platform::recording::read(c.text);
+            ADD_FAILURE() << "read without a word: " << c.text;
+        } catch (const FormatError& error) {
+            EXPECT_EQ(error.line(), c.line) << c.text;
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << error.what();
+        }
+    }
+}
+
+}  // namespace
