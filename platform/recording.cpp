@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <optional>
 
 namespace platform::recording {
@@ -192,5 +193,133 @@ std::vector<Event> read(std::string_view text)
         throw FormatError(lineNumber + 1, "an empty file is no recording");
     return events;
 }
+
+// ------------------------------------------------------------- replay log
+
+namespace {
+
+std::string hex(std::uint64_t value)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+}  // namespace
+
+std::string logLine(const Frame& frame, std::string& controls)
+{
+    std::string line = std::string("window ") + (frame.enabled ? "on" : "off") + "; buttons";
+    for (std::size_t i = 0; i < frame.buttons.size(); ++i) {
+        const ButtonState& b = frame.buttons[i];
+        line += (i == 0 ? " " : " | ") + std::to_string(int(b.visible)) + " " + std::to_string(int(b.enabled)) + " " +
+                std::to_string(b.left) + " " + std::to_string(b.top) + " " + hex(b.glyph);
+    }
+    line += "; menu ";
+    for (const bool on : frame.menu)
+        line += on ? '1' : '0';
+    std::string shown = std::to_string(frame.at) + " present " + hex(frame.screen);
+    if (line == controls)
+        return shown;
+    controls = line;
+    return shown + " " + line;
+}
+
+std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size)
+{
+    // FNV-1a over the bytes: the same sound is the same line on every backend.
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ image[i]) * 1099511628211ull;
+    return std::to_string(at) + " sound " + std::string(kind) + " " + hex(h);
+}
+
+// ------------------------------------------------------------------ recorder
+
+Recorder::Wait::Wait(Recorder* recorder) : recorder_(recorder)
+{
+    if (recorder_ != nullptr)
+        recorder_->waits_.push_back(false);
+}
+
+Recorder::Wait::~Wait()
+{
+    if (recorder_ != nullptr)
+        recorder_->waits_.pop_back();
+}
+
+void Recorder::delivered(Event event)
+{
+    if (!waits_.empty()) {
+        event.sameWait = waits_.back();
+        waits_.back() = true;
+    }
+    events_.push_back(event);
+}
+
+void Recorder::drew(Millis at, int range, int use, int value)
+{
+    events_.push_back(Event{at, Kind::Random, range, use, value});
+}
+
+void Recorder::readClock(Millis at) { events_.push_back(Event{at, Kind::Clock}); }
+
+// ------------------------------------------------------------------ replayer
+
+Replayer::Wait::Wait(Replayer* replayer) : replayer_(replayer)
+{
+    if (replayer_ != nullptr)
+        replayer_->waits_.push_back(false);
+}
+
+Replayer::Wait::~Wait()
+{
+    if (replayer_ != nullptr)
+        replayer_->waits_.pop_back();
+}
+
+std::string Replayer::whereNext() const
+{
+    // The first line names the format; events start on the second.
+    if (finished())
+        return "the end of the recording";
+    return "line " + std::to_string(at_ + 2) + " (" + describe(events_[at_]) + ")";
+}
+
+const Event* Replayer::next()
+{
+    if (finished() || !events_[at_].delivered())
+        return nullptr;
+    const Event& event = events_[at_];
+    const bool delivering = !waits_.empty() && waits_.back();
+    if (event.sameWait != delivering)
+        return nullptr;  // it came in another wait
+    if (!waits_.empty())
+        waits_.back() = true;
+    ++at_;
+    now_ = event.at;
+    return &event;
+}
+
+const Event& Replayer::expect(Kind kind, const char* what)
+{
+    if (finished() || events_[at_].kind != kind)
+        throw Diverged(std::string("the game ") + what + " where the recording has " + whereNext());
+    const Event& event = events_[at_++];
+    now_ = event.at;
+    return event;
+}
+
+int Replayer::draw(int range, int use)
+{
+    const std::string drawn = "drew a number below " + std::to_string(range) + " for use " + std::to_string(use);
+    const Event& event = expect(Kind::Random, drawn.c_str());
+    if (event.a != range || event.b != use)
+        throw Diverged("the game " + drawn + " where the recording has line " + std::to_string(at_ + 1) + " (" +
+                       describe(event) + ")");
+    return event.c;
+}
+
+Millis Replayer::readClock() { return expect(Kind::Clock, "read the clock").at; }
 
 }  // namespace platform::recording

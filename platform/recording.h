@@ -8,6 +8,8 @@
 // Plain C++, no toolkit.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,5 +70,112 @@ std::vector<Event> read(std::string_view text);
 // One line's text for an event, without its line end ("412 press 160 200
 // left").
 std::string describe(const Event& event);
+
+// ------------------------------------------------------------- replay log
+//
+// What a replay shows and plays, a line each, so that two backends'
+// replays of one recording compare line by line: every present with the
+// screen's hash and the state of the window's controls, and every sound
+// request.
+
+struct ButtonState {
+    bool visible = false;
+    bool enabled = false;
+    int left = 0;
+    int top = 0;
+    std::uint64_t glyph = 0;  // Surface::hash of its picture
+};
+
+struct Frame {
+    Millis at = 0;
+    std::uint64_t screen = 0;  // Surface::hash of the picture presented
+    bool enabled = false;      // the window
+    std::vector<ButtonState> buttons;
+    std::vector<bool> menu;  // each entry's own enabled state, in the order added
+};
+
+// "1046 present 0f3a... window on; buttons 1 1 252 296 9c41... | 0 1 252 400 77e0...; menu 1011",
+// or only "1046 present 0f3a..." while the controls are as they were at the
+// present before (controls: what the last line said of them; updated).
+std::string logLine(const Frame& frame, std::string& controls);
+// "1046 sound once 5d1e..." (kind: once, loop or stop; the sound by a hash of its bytes)
+std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size);
+
+// ---------------------------------------------------------------- recorder
+
+// Takes down a game as a backend hands it things: the backend opens a wait
+// for each pump of its events (nested while a handler waits) and tells what
+// each delivered, and the game's draws and clock reads.
+class Recorder {
+public:
+    // For the life of one pump of the backend's events.
+    class Wait {
+    public:
+        explicit Wait(Recorder* recorder);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        Recorder* recorder_;
+    };
+
+    // An input or a tick, about to reach the game (or be refused by the
+    // window: a replay refuses it the same way).
+    void delivered(Event event);
+    void drew(Millis at, int range, int use, int value);
+    void readClock(Millis at);
+
+    const std::vector<Event>& events() const { return events_; }
+
+private:
+    std::vector<Event> events_;
+    std::vector<bool> waits_;  // for each open wait: whether it has delivered
+};
+
+// What a replay found the game doing where the recording says otherwise:
+// names the recording's line and what the game did instead.
+class Diverged : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Hands a recorded game back, for a backend that replays: in each pump of
+// its events the backend asks next() for the input or tick to deliver, and
+// the game's draws and clock reads come from here.
+class Replayer {
+public:
+    explicit Replayer(std::vector<Event> events) : events_(std::move(events)) { }
+
+    class Wait {
+    public:
+        explicit Wait(Replayer* replayer);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        Replayer* replayer_;
+    };
+
+    // The input or tick the open wait delivers next, if the recording has
+    // one there; the replay's clock is then at its time.
+    const Event* next();
+    int draw(int range, int use);  // throws Diverged
+    Millis readClock();            // throws Diverged
+    // Where the replay stands: the time of the last event handed over.
+    Millis now() const { return now_; }
+    bool finished() const { return at_ >= events_.size(); }
+    // The recording's line of the next event (for messages).
+    std::string whereNext() const;
+
+private:
+    const Event& expect(Kind kind, const char* what);
+
+    std::vector<Event> events_;
+    std::size_t at_ = 0;
+    Millis now_ = 0;
+    std::vector<bool> waits_;
+};
 
 }  // namespace platform::recording

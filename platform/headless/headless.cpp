@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-
 namespace platform::headless {
 
 // --- form --------------------------------------------------------------------
 
-HeadlessForm::HeadlessForm(HeadlessApplication& app) : app_(app), timers_([&app] { return app.now(); }) { }
+HeadlessForm::HeadlessForm(HeadlessApplication& app) : app_(app), timers_([&app] { return app.clock(); }) { }
 
 void HeadlessForm::present(const Surface& picture)
 {
@@ -16,7 +15,15 @@ void HeadlessForm::present(const Surface& picture)
     if (!app_.recording_)
         return;
     shown_ = picture;
-    presents_.push_back(Present{app_.now(), picture.hash()});
+    presents_.push_back(Present{app_.clock(), picture.hash()});
+    if (app_.logging_) {
+        recording::Frame frame{app_.clock(), presents_.back().hash, enabled_, {}, {}};
+        for (const auto& b : buttons_)
+            frame.buttons.push_back({b->visible(), b->enabled(), b->left(), b->top(), b->glyph.hash()});
+        for (const auto& item : menuItems_)
+            frame.menu.push_back(item->enabled());
+        app_.log_.push_back(recording::logLine(frame, app_.logControls_));
+    }
 }
 
 Button& HeadlessForm::addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent)
@@ -61,7 +68,9 @@ void HeadlessSound::playOnce(const std::uint8_t* image, std::size_t size)
 {
     if (shut_)
         return;
-    requests_.push_back(Request{app_.now(), Kind::Once, image, size});
+    requests_.push_back(Request{app_.clock(), Kind::Once, image, size});
+    if (app_.logging_)
+        app_.log_.push_back(recording::soundLine(app_.clock(), "once", image, size));
     current_ = requests_.back();
 }
 
@@ -69,7 +78,9 @@ void HeadlessSound::playLoop(const std::uint8_t* image, std::size_t size)
 {
     if (shut_)
         return;
-    requests_.push_back(Request{app_.now(), Kind::Loop, image, size});
+    requests_.push_back(Request{app_.clock(), Kind::Loop, image, size});
+    if (app_.logging_)
+        app_.log_.push_back(recording::soundLine(app_.clock(), "loop", image, size));
     current_ = requests_.back();
 }
 
@@ -77,7 +88,15 @@ void HeadlessSound::stop(const std::uint8_t* image)
 {
     if (shut_)
         return;
-    requests_.push_back(Request{app_.now(), Kind::Stop, image, 0});
+    requests_.push_back(Request{app_.clock(), Kind::Stop, image, 0});
+    if (app_.logging_) {
+        // The sound by the bytes it was played with (a stop says no length).
+        std::size_t size = 0;
+        for (auto r = requests_.rbegin(); r != requests_.rend() && size == 0; ++r)
+            if (r->image == image)
+                size = r->size;
+        app_.log_.push_back(recording::soundLine(app_.clock(), "stop", image, size));
+    }
     if (current_ && current_->image == image)
         current_.reset();
 }
@@ -95,21 +114,40 @@ void HeadlessApplication::showSplash(const Surface& picture)
     splashWasShown_ = true;
 }
 
+Millis HeadlessApplication::now()
+{
+    if (replayer_) {
+        if (replayer_->finished())
+            terminate();  // the recording ends here, and the game with it
+        else
+            now_ = std::max(now_, replayer_->readClock());
+    } else if (recorder_) {
+        recorder_->readClock(now_);
+    }
+    return now_;
+}
+
 int HeadlessApplication::random(int n, int use)
 {
     if (n <= 0)
         throw std::logic_error("random: empty range");
+    int value = 0;
     auto it = scripted_.find(use);
-    if (it != scripted_.end() && !it->second.empty()) {
-        const int value = it->second.front();
+    if (replayer_) {
+        if (replayer_->finished())
+            terminate();
+        else
+            value = replayer_->draw(n, use);
+    } else if (it != scripted_.end() && !it->second.empty()) {
+        value = it->second.front();
         it->second.pop_front();
         if (value < 0 || value >= n)
             throw std::logic_error("random: scripted value out of range");
-        if (onRandom)
-            onRandom(n, use, value);
-        return value;
+    } else {
+        value = std::uniform_int_distribution<int>(0, n - 1)(rng_);
     }
-    const int value = std::uniform_int_distribution<int>(0, n - 1)(rng_);
+    if (recorder_)
+        recorder_->drew(now_, n, use, value);
     if (onRandom)
         onRandom(n, use, value);
     return value;
@@ -128,47 +166,89 @@ void HeadlessApplication::schedule(Millis at, std::function<void()> fn)
 
 void HeadlessApplication::at(Millis at, std::function<void()> fn) { schedule(at, std::move(fn)); }
 
+namespace {
+
+template <typename T> int indexOf(const std::vector<std::unique_ptr<T>>& list, const T* item)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == item)
+            return int(i);
+    return -1;
+}
+
+}  // namespace
+
 void HeadlessApplication::pressAt(Millis at, int x, int y, MouseButton button)
 {
-    schedule(at, [this, x, y, button] {
-        if (!form_.enabled()) {
-            ++dropped_;
-            return;
-        }
-        if (HeadlessButton* target = form_.buttonAt(x, y)) {
-            if (target->enabled() && target->onClick)
-                target->onClick();
-            else
-                ++dropped_;
-            return;
-        }
-        if (form_.onMouseDown)
-            form_.onMouseDown(button, x, y);
-    });
+    schedule(at, [this, x, y, button] { deliverPress(x, y, button); });
 }
 
 void HeadlessApplication::keyAt(Millis at, Key key)
 {
-    schedule(at, [this, key] {
-        if (!form_.enabled() || !form_.onKey) {
-            ++dropped_;
-            return;
-        }
-        form_.onKey(key);
-    });
+    schedule(at, [this, key] { deliverKey(key); });
 }
 
 void HeadlessApplication::clickAt(Millis at, Button& button)
 {
-    schedule(at, [this, &button] {
-        auto& b = static_cast<HeadlessButton&>(button);
-        if (!form_.enabled() || !b.visible() || !b.enabled() || b.top() >= form_.clientHeight()) {
+    schedule(at, [this, &button] { deliverClick(static_cast<HeadlessButton&>(button)); });
+}
+
+void HeadlessApplication::menuAt(Millis at, MenuItem& item)
+{
+    schedule(at, [this, &item] { deliverCommand(static_cast<HeadlessMenuItem&>(item)); });
+}
+
+void HeadlessApplication::closeAt(Millis at)
+{
+    schedule(at, [this] { deliverClose(); });
+}
+
+void HeadlessApplication::paintAt(Millis at)
+{
+    schedule(at, [this] { deliverPaint(); });
+}
+
+void HeadlessApplication::deliverPress(int x, int y, MouseButton button)
+{
+    using recording::Kind;
+    if (recorder_)
+        recorder_->delivered({now_, Kind::Press, x, y, int(button)});
+    if (!form_.enabled()) {
+        ++dropped_;
+        return;
+    }
+    if (HeadlessButton* target = form_.buttonAt(x, y)) {
+        if (target->enabled() && target->onClick)
+            target->onClick();
+        else
             ++dropped_;
-            return;
-        }
-        if (b.onClick)
-            b.onClick();
-    });
+        return;
+    }
+    if (form_.onMouseDown)
+        form_.onMouseDown(button, x, y);
+}
+
+void HeadlessApplication::deliverKey(Key key)
+{
+    if (recorder_)
+        recorder_->delivered({now_, recording::Kind::Key, int(key)});
+    if (!form_.enabled() || !form_.onKey) {
+        ++dropped_;
+        return;
+    }
+    form_.onKey(key);
+}
+
+void HeadlessApplication::deliverClick(HeadlessButton& b)
+{
+    if (recorder_)
+        recorder_->delivered({now_, recording::Kind::Click, indexOf(form_.buttons_, &b)});
+    if (!form_.enabled() || !b.visible() || !b.enabled() || b.top() >= form_.clientHeight()) {
+        ++dropped_;
+        return;
+    }
+    if (b.onClick)
+        b.onClick();
 }
 
 bool HeadlessApplication::menuChainEnabled(const MenuItem& item) const
@@ -179,35 +259,87 @@ bool HeadlessApplication::menuChainEnabled(const MenuItem& item) const
     return true;
 }
 
-void HeadlessApplication::menuAt(Millis at, MenuItem& item)
+void HeadlessApplication::deliverCommand(HeadlessMenuItem& item)
 {
-    schedule(at, [this, &item] {
-        if (!form_.enabled() || !menuChainEnabled(item)) {
-            ++dropped_;
-            return;
-        }
-        if (item.onClick)
-            item.onClick();
-    });
+    if (recorder_)
+        recorder_->delivered({now_, recording::Kind::Command, indexOf(form_.menuItems_, &item)});
+    if (!form_.enabled() || !menuChainEnabled(item)) {
+        ++dropped_;
+        return;
+    }
+    if (item.onClick)
+        item.onClick();
 }
 
-void HeadlessApplication::closeAt(Millis at)
+void HeadlessApplication::deliverClose()
 {
-    schedule(at, [this] {
-        if (!closeAllowed(form_.enabled(), form_.borderIcons())) {
-            ++dropped_;
-            return;
-        }
-        closeMainForm(true);
-    });
+    if (recorder_)
+        recorder_->delivered({now_, recording::Kind::Close});
+    if (!closeAllowed(form_.enabled(), form_.borderIcons())) {
+        ++dropped_;
+        return;
+    }
+    closeMainForm(true);
 }
 
-void HeadlessApplication::paintAt(Millis at)
+void HeadlessApplication::deliverPaint()
 {
-    schedule(at, [this] {
-        if (form_.onPaint)
-            form_.onPaint();
-    });
+    if (recorder_)
+        recorder_->delivered({now_, recording::Kind::Paint});
+    if (form_.onPaint)
+        form_.onPaint();
+}
+
+void HeadlessApplication::deliverTick(HeadlessTimer& timer)
+{
+    if (recorder_)
+        recorder_->delivered({now_, recording::Kind::Tick, indexOf(form_.timers_.timers(), &timer)});
+    form_.timers_.tick(timer, now_);
+}
+
+void HeadlessApplication::deliver(const recording::Event& event)
+{
+    using recording::Kind;
+    const auto at = [&](const auto& list, int index, const char* what) {
+        if (index < 0 || std::size_t(index) >= list.size())
+            throw recording::Diverged("the recording's " + recording::describe(event) + " names a " + what +
+                                      " the window does not have");
+        return list[std::size_t(index)].get();
+    };
+    now_ = std::max(now_, event.at);
+    ++dispatched_;
+    switch (event.kind) {
+    case Kind::Press: deliverPress(event.a, event.b, MouseButton(event.c)); break;
+    case Kind::Key: deliverKey(Key(event.a)); break;
+    case Kind::Click: deliverClick(*at(form_.buttons_, event.a, "button")); break;
+    case Kind::Command: deliverCommand(*at(form_.menuItems_, event.a, "menu entry")); break;
+    case Kind::Close: deliverClose(); break;
+    case Kind::Paint: deliverPaint(); break;
+    case Kind::Tick: {
+        HeadlessTimer* timer = at(form_.timers_.timers(), event.a, "timer");
+        if (!timer->enabled())
+            throw recording::Diverged("the recording's " + recording::describe(event) + " ticks a stopped timer");
+        deliverTick(*timer);
+        break;
+    }
+    case Kind::Random:
+    case Kind::Clock: break;
+    }
+    if (afterEach)
+        afterEach();
+}
+
+bool HeadlessApplication::replayWait()
+{
+    bool any = false;
+    while (!terminated_) {
+        const recording::Event* event = replayer_->next();
+        if (event == nullptr)
+            break;
+        deliver(*event);
+        any = true;
+    }
+    return any;
 }
 
 void HeadlessApplication::terminate()
@@ -249,7 +381,7 @@ bool HeadlessApplication::dispatchOneDue()
         return false;
     ++dispatched_;
     if (timerDue && (!inputDue || std::make_pair(timer->due(), timer->order()) < inputs_.begin()->first)) {
-        form_.timers_.tick(*timer, now_);
+        deliverTick(*timer);
     } else {
         auto node = inputs_.extract(inputs_.begin());
         node.mapped().fn();
@@ -261,6 +393,12 @@ bool HeadlessApplication::dispatchOneDue()
 
 void HeadlessApplication::processEvents()
 {
+    const recording::Recorder::Wait taking(recorder_.get());
+    if (replayer_) {
+        const recording::Replayer::Wait giving(replayer_.get());
+        replayWait();
+        return;
+    }
     while (dispatchOneDue()) { }
 }
 
@@ -268,6 +406,17 @@ void HeadlessApplication::waitForEvents(Millis deadline)
 {
     if (terminated_)
         return;
+    const recording::Recorder::Wait taking(recorder_.get());
+    if (replayer_) {
+        const recording::Replayer::Wait giving(replayer_.get());
+        if (replayWait())
+            return;
+        if (replayer_->finished())
+            terminate();  // the recording ends here, and the game with it
+        else if (deadline == kForever)
+            throw recording::Diverged("the game waits for input where the recording has " + replayer_->whereNext());
+        return;
+    }
     if (dispatchOneDue())
         return;
     const std::optional<Millis> next = nextItemTime();
@@ -281,8 +430,12 @@ void HeadlessApplication::waitForEvents(Millis deadline)
 
 void HeadlessApplication::runUntil(Millis t)
 {
+    if (replayer_) {
+        runUntil([] { return false; }, t);
+        return;
+    }
     while (!terminated_) {
-        if (dispatchOneDue())
+        if (const recording::Recorder::Wait taking(recorder_.get()); dispatchOneDue())
             continue;
         const std::optional<Millis> next = nextItemTime();
         if (!next || *next > t)
@@ -296,7 +449,18 @@ void HeadlessApplication::runUntil(Millis t)
 bool HeadlessApplication::runUntil(const std::function<bool()>& pred, Millis limit)
 {
     while (!terminated_ && !pred()) {
-        if (dispatchOneDue())
+        if (replayer_) {
+            // Each turn of the top level is a wait of its own, as the event
+            // loop's are.
+            const recording::Replayer::Wait giving(replayer_.get());
+            if (replayWait())
+                continue;
+            if (!replayer_->finished())
+                throw recording::Diverged("the game waits for input where the recording has " + replayer_->whereNext());
+            terminate();
+            break;
+        }
+        if (const recording::Recorder::Wait taking(recorder_.get()); dispatchOneDue())
             continue;
         const std::optional<Millis> next = nextItemTime();
         if (!next || *next > limit)

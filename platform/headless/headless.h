@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/recording.h"
 #include "platform/timer_queue.h"
 
 namespace platform::headless {
@@ -199,10 +200,31 @@ public:
     bool terminated() const override { return terminated_; }
     void terminate() override;
     void showError(const std::string& message) override { errors_.push_back(message); }
-    Millis now() override { return now_; }
+    Millis now() override;
     void randomize() override { randomized_ = true; }
     int random(int n, int use) override;
     SoundPlayer& sound() override { return sound_; }
+
+    // The clock as the backend itself reads it (a timer enabled, a present,
+    // a sound): never taken down nor taken from a recording.
+    Millis clock() const { return now_; }
+
+    // --- recording and replay -------------------------------------------
+    // From now on, takes down what reaches the game (scripted input given
+    // through at() alone is not recorded).
+    void record() { recorder_ = std::make_unique<recording::Recorder>(); }
+    const recording::Recorder* recorder() const { return recorder_.get(); }
+    // A replay's log (recording::logLine, soundLine): every present and
+    // sound request from now on.
+    void keepLog() { logging_ = true; }
+    const std::vector<std::string>& log() const { return log_; }
+    // Plays the recorded game back instead of any script: its input, ticks,
+    // draws and clock. Where the game does otherwise, recording::Diverged is
+    // thrown; at its end the window closes. runUntil then plays to the end.
+    void replay(std::vector<recording::Event> events)
+    {
+        replayer_ = std::make_unique<recording::Replayer>(std::move(events));
+    }
 
     // --- scripting ----------------------------------------------------------
     void pressAt(Millis at, int x, int y, MouseButton button = MouseButton::Left);
@@ -256,6 +278,17 @@ private:
     void schedule(Millis at, std::function<void()> fn);
     // The earliest item due at or before limit: a scripted input or a timer.
     bool dispatchOneDue();
+    // The input as it reaches the window, taken down while recording.
+    void deliverPress(int x, int y, MouseButton button);
+    void deliverKey(Key key);
+    void deliverClick(HeadlessButton& button);
+    void deliverCommand(HeadlessMenuItem& item);
+    void deliverClose();
+    void deliverPaint();
+    void deliverTick(HeadlessTimer& timer);
+    // In a replay: delivers what the open wait delivered in the recording.
+    bool replayWait();
+    void deliver(const recording::Event& event);
     std::optional<Millis> nextItemTime() const;
     void closeMainForm(bool byPlayer);
     bool menuChainEnabled(const MenuItem& item) const;
@@ -275,6 +308,11 @@ private:
     bool recording_ = true;
     int dropped_ = 0;
     std::uint64_t dispatched_ = 0;
+    std::unique_ptr<recording::Recorder> recorder_;
+    std::unique_ptr<recording::Replayer> replayer_;
+    bool logging_ = false;
+    std::vector<std::string> log_;
+    std::string logControls_;  // as the log last said them
 };
 
 }  // namespace platform::headless

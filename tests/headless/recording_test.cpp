@@ -78,3 +78,57 @@ TEST(Recording, AFileOfAnotherKindOrVersionOrADamagedOneIsRefusedNamingTheLine)
 }
 
 }  // namespace
+
+namespace {
+
+// A busy window hands over what is pending in one wait; a replay hands the
+// same ones over in one wait, and leaves the next wait's for the next.
+TEST(Recording, WhatOneWaitDeliveredTheReplayDeliversInOneWait)
+{
+    using platform::recording::Recorder;
+    using platform::recording::Replayer;
+    Recorder recorder;
+    {
+        const Recorder::Wait first(&recorder);
+        recorder.delivered({10, Kind::Tick, 0});
+        {
+            const Recorder::Wait nested(&recorder);  // the tick's handler waits
+            recorder.delivered({12, Kind::Key, 0});
+        }
+        recorder.drew(12, 6, 0, 4);
+        recorder.delivered({12, Kind::Tick, 1});
+    }
+    {
+        const Recorder::Wait second(&recorder);
+        recorder.delivered({30, Kind::Click, 0});
+    }
+    const std::vector<Event>& events = recorder.events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_FALSE(events[1].sameWait) << "the nested wait's first delivery is its own";
+    EXPECT_TRUE(events[3].sameWait) << "the outer wait's second tick";
+    EXPECT_FALSE(events[4].sameWait) << "the next wait's click";
+
+    Replayer replayer(platform::recording::read(platform::recording::write(events)));
+    {
+        const Replayer::Wait first(&replayer);
+        ASSERT_NE(replayer.next(), nullptr);
+        {
+            const Replayer::Wait nested(&replayer);
+            const Event* key = replayer.next();
+            ASSERT_NE(key, nullptr);
+            EXPECT_EQ(key->kind, Kind::Key);
+            EXPECT_EQ(replayer.next(), nullptr) << "the nested wait gave the outer wait's tick";
+        }
+        EXPECT_EQ(replayer.draw(6, 0), 4);
+        const Event* tick = replayer.next();
+        ASSERT_NE(tick, nullptr);
+        EXPECT_EQ(tick->a, 1);
+        EXPECT_EQ(replayer.next(), nullptr) << "the first wait gave the second wait's click";
+    }
+    const Replayer::Wait second(&replayer);
+    ASSERT_NE(replayer.next(), nullptr);
+    EXPECT_EQ(replayer.now(), 30);
+    EXPECT_TRUE(replayer.finished());
+}
+
+}  // namespace
