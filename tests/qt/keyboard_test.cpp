@@ -320,10 +320,11 @@ TEST_F(KeyboardGame, ScreenReadersFindTheWindowTheBoardTheButtonsAndTheNews)
     // The announcements: a status line in the window, named by the latest.
     QAccessibleInterface* news = findRole(window, QAccessible::StatusBar);
     ASSERT_NE(news, nullptr);
-    EXPECT_EQ(news->text(QAccessible::Name), "ヒット 0");
+    EXPECT_EQ(news->text(QAccessible::Name),
+              "ハンマーゲーム。スペースかエンターで、見えているボタンを押します（スタート、次に打つ）。得点 200。ヒット 0");
     form->point = 150;
     form->N20Click();  // 得点リセット
-    EXPECT_EQ(news->text(QAccessible::Name), "得点 200");
+    EXPECT_EQ(news->text(QAccessible::Name), "ヒット 0。得点 200");
     // It takes no room and draws nothing: the window is the board and the bar.
     EXPECT_TRUE(news->rect().isEmpty());
     EXPECT_FALSE(news->state().invisible);
