@@ -317,8 +317,8 @@ TEST_F(KeyboardGame, ScreenReadersFindTheWindowTheBoardTheButtonsAndTheNews)
     EXPECT_EQ(name(widgetOf(form->BitBtn1)), "スタート");
     EXPECT_EQ(name(widgetOf(form->BitBtn2)), "打つ");
 
-    // The announcements: a status line in the window, named by the latest.
-    QAccessibleInterface* news = findRole(window, QAccessible::StatusBar);
+    // The announcements: a notification in the window, named by the latest.
+    QAccessibleInterface* news = findRole(window, QAccessible::Notification);
     ASSERT_NE(news, nullptr);
     EXPECT_EQ(news->text(QAccessible::Name),
               "ハンマーゲーム。スペースかエンターで、見えているボタンを押します（スタート、次に打つ）。得点 200。ヒット 0");
