@@ -252,20 +252,32 @@ public:
 
     const QString& latest() const { return latest_; }
 
+    // Before the window shows, the news waits for it: the line shows with
+    // the window, and a screen reader speaks it then (start-up's board,
+    // keys, score). News that came before is joined, none lost.
     void say(const QString& text)
     {
-        latest_ = text;
-        QAccessibleEvent hide(this, QAccessible::ObjectHide);
-        QAccessible::updateAccessibility(&hide);
-        QAccessibleEvent show(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&show);
+        held_ = held_ && !isVisible();
+        latest_ = held_ ? latest_ + "。" + text : text;
+        held_ = !isVisible();
+        if (!held_)
+            showNews();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override { }
 
 private:
+    void showNews()
+    {
+        QAccessibleEvent hide(this, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&hide);
+        QAccessibleEvent show(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&show);
+    }
+
     QString latest_;
+    bool held_ = false;
 };
 
 class AnnouncementLineAccessible : public QAccessibleWidget {
@@ -532,6 +544,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::WindowActivate && watched == form_.window())
+            form_.settleFocusSoon();
         if (!isPlayerInput(event->type()) || !form_.owns(watched))
             return false;
         // Whatever the press does to the menus, the keyboard must end up where

@@ -11,6 +11,7 @@ announced was spoken once, in order, with the right numbers, and that the
 keys reached the game after the menus.
 
 usage: orca_play.py desktop GAME ASSETS [TRANSCRIPT]
+       orca_play.py page SITE - [TRANSCRIPT]
 """
 import json
 import os
@@ -174,6 +175,40 @@ class Player:
         return got
 
 
+class Turns:
+    """Hammer turns played by keys, checked against what was said."""
+
+    def __init__(self, player):
+        self.p = player
+        self.score, self.hits = 200, 0
+
+    def strike(self, what):
+        """One strike and, if it opens a mini-game, that game to its end."""
+        said = self.p.press("space", what)
+        self.hits += 1
+        if said.startswith("はずれ"):
+            self.score -= 50
+            check(said == f"はずれ。得点 {self.score}。ヒット {self.hits}。打てます",
+                  f"{what}: a miss is said with the new score and hits: {said!r}")
+            return "miss"
+        stage = said.partition("。")[0]
+        check(stage in STAGE_KEYS, f"{what}: the landing is a miss or a stage's name with its keys: {said!r}")
+        key = STAGE_KEYS[stage]
+        if stage == "ハイ＆ロー":
+            first_card = int(re.search(r"最初のカード ([1-6])$", said).group(1))
+            key = "1" if first_card <= 3 else "3"
+        for _ in range(20):
+            result = self.p.press(key, f"a key of {stage}")
+            check(RESULTS[stage].match(result), f"{stage}: what was drawn, the result and the score, in order: {result!r}")
+            found = re.search(SCORE, result)
+            if found:
+                self.score = int(found.group(1))
+            if result.endswith("打てます"):
+                break
+        check(result.endswith(f"ヒット {self.hits}。打てます"), f"{stage}: the hit count at the turn's end: {result!r}")
+        return stage
+
+
 def play_desktop(session, game, assets):
     folder = os.path.join(session.work, "game")
     shutil.copytree(assets, folder)
@@ -181,66 +216,85 @@ def play_desktop(session, game, assets):
                QT_ACCESSIBILITY="1")
     p = Player(session)
     session.start([game], cwd=folder, env=env)
+    # No window manager here: the test gives the window the focus, as one would.
+    window = subprocess.run(["xdotool", "search", "--sync", "--name", "ピコタム"], env=session.env,
+                            capture_output=True, text=True, check=True, timeout=START_LIMIT).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=session.env, check=True)
     first = p.next_news("the board at start-up")
     check(re.fullmatch(r"ハンマーゲーム。スペースかエンターで.*。得点 200。ヒット 0", first),
           f"start-up says the board, its keys, the score 200 and hits 0: {first!r}")
-    window = subprocess.run(["xdotool", "search", "--sync", "--name", "ピコタム"], env=session.env,
-                            capture_output=True, text=True, check=True).stdout.split()[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=session.env, check=True)
-    session.wait_said(lambda t: t.startswith("スタート"), 0, STEP_LIMIT, "the focus on スタート")
+    session.wait_said(lambda t: t.startswith("スタート push button"), 0, STEP_LIMIT, "the focus on スタート")
     check(p.press("space", "the start") == "打てます", "Space presses スタート: the hit button is said ready")
-    score, hits = 200, 0
+    play_turns(session, p)
+    return p.heard
+
+
+def play_turns(session, p):
+    """Strikes until one has missed and one has opened a mini-game (played
+    to its end); then out of the menus by F10 and by Escape, each followed by
+    a strike that must reach the game."""
+    game = Turns(p)
     missed = played = False
     for turn in range(40):
         if missed and played:
             break
-        said = p.press("space", f"strike {turn + 1}")
-        hits += 1
-        if said.startswith("はずれ"):
-            score -= 50
-            check(said == f"はずれ。得点 {score}。ヒット {hits}。打てます", f"a miss is said with its score: {said!r}")
-            missed = True
-            continue
-        stage, _, keys = said.partition("。")
-        check(stage in STAGE_KEYS, f"the landing is a miss or a stage's name with its keys: {said!r}")
-        key = STAGE_KEYS[stage]
-        if stage == "ハイ＆ロー":
-            first_card = int(re.search(r"最初のカード ([1-6])$", said).group(1))
-            key = "1" if first_card <= 3 else "3"
-        for _ in range(20):
-            result = p.press(key, f"a key of {stage}")
-            m = RESULTS[stage].match(result)
-            check(m, f"{stage}: what was drawn, the result and the score, in order: {result!r}")
-            found = re.search(SCORE, result)
-            if found:
-                score = int(found.group(1))
-            if result.endswith("打てます"):
-                break
-        check(result.endswith(f"ヒット {hits}。打てます"), f"the hit count at the turn's end: {result!r}")
-        played = True
+        kind = game.strike(f"strike {turn + 1}")
+        missed = missed or kind == "miss"
+        played = played or kind != "miss"
     check(missed and played, "forty strikes brought a miss and a mini-game")
     # The menus, then a strike: the keys are the game's again.
     for leave in (["F10", "F10"], ["F10", "Escape", "Escape"]):
         for k in leave:
             session.key(k)
             time.sleep(0.5)
-        said = p.press("space", "a strike after " + " ".join(leave))
-        hits += 1
-        check(said.startswith("はずれ") or said.partition("。")[0] in STAGE_KEYS,
-              f"after {' '.join(leave)} Space strikes: {said!r}")
-        if not said.startswith("はずれ"):
-            break  # a mini-game's stage now holds the board
-    return p.heard
+        game.strike("a strike after " + " ".join(leave))
+
+
+def play_page(session, site):
+    """The page from a real web server, in Chromium's window, by keys."""
+    import functools
+    import http.server
+    import threading
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=site)
+    handler.log_message = lambda *a: None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        profile = os.path.join(session.work, "chromium")
+        session.start(["chromium", "--force-renderer-accessibility", "--no-sandbox", "--no-first-run",
+                       "--no-default-browser-check", "--disable-gpu", "--user-data-dir=" + profile,
+                       "--window-position=0,0", "--window-size=900,700", "--password-store=basic",
+                       "--autoplay-policy=no-user-gesture-required",
+                       f"http://127.0.0.1:{server.server_address[1]}/"], env=dict(session.env, LANG="ja_JP.UTF-8"))
+        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "chromium"],
+                                env=session.env, capture_output=True, text=True, check=True,
+                                timeout=START_LIMIT).stdout.split()[-1]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=session.env, check=True)
+        p = Player(session)
+        first = p.next_news("the board once the page has loaded")
+        check(re.fullmatch(r"ハンマーゲーム。スペースかエンターで.*。得点 200。ヒット 0", first),
+              f"the page's start says the board, its keys, the score 200 and hits 0: {first!r}")
+        # The first Tab stop is スタート, in the game's region: Orca leaves
+        # browse mode there, and digits are the game's.
+        p.mark = len(session.said())
+        session.key("Tab")
+        session.wait_said(lambda t: "スタート" in t and "push button" in t, p.mark, STEP_LIMIT, "Tab to スタート")
+        check(p.press("space", "the start") == "打てます", "Space presses スタート: the hit button is said ready")
+        play_turns(session, p)
+        return p.heard
+    finally:
+        server.shutdown()
 
 
 def main():
-    mode, target, assets = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    mode, target = sys.argv[1], os.path.abspath(sys.argv[2])
+    assets = os.path.abspath(sys.argv[3]) if mode == "desktop" else None
     transcript = sys.argv[4] if len(sys.argv) > 4 else None
     work = tempfile.mkdtemp(prefix="picotam-orca-")
     session = None
     try:
         session = Session(work)
-        heard = play_desktop(session, target, assets)
+        heard = play_desktop(session, target, assets) if mode == "desktop" else play_page(session, target)
         print("\n".join(heard))
         return 0
     except Failure as e:
