@@ -13,9 +13,9 @@ constexpr std::array<const char*, 3> kHands{"グー", "チョキ", "パー"};
 // The symbols of the nine reel pictures, left to right, as the picture
 // generator draws them (tools/assetgen/stage_pictures.cpp).
 constexpr std::array<const char*, kReelPictures> kReelSymbols{
-    "セブン、チェリー、ベル", "セブン、セブン、セブン", "チェリー、レモン、スター",
-    "ばくだん、ばくだん、ばくだん", "ベル、スター、レモン", "チェリー、チェリー、チェリー",
-    "スター、ベル、チェリー", "ベル、ベル、ベル", "レモン、セブン、スター",
+    "セブン、チェリー、ベル",       "セブン、セブン、セブン", "チェリー、レモン、スター",
+    "ばくだん、ばくだん、ばくだん", "ベル、スター、レモン",   "チェリー、チェリー、チェリー",
+    "スター、ベル、チェリー",       "ベル、ベル、ベル",       "レモン、セブン、スター",
 };
 
 }  // namespace

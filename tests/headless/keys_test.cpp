@@ -256,7 +256,8 @@ TEST(Keys, ScreenReadersHearTheBoardItsKeysAndTheNumbersAtStartUp)
     EXPECT_NE(w.boardDescription().find("スペース"), std::string::npos);
     EXPECT_EQ(w.buttons()[0]->name(), "スタート");
     EXPECT_EQ(w.buttons()[1]->name(), "打つ");
-    EXPECT_EQ(w.announcements(), std::vector<std::string>{"ハンマーゲーム。" + w.boardDescription() + "。得点 200。ヒット 0"})
+    EXPECT_EQ(w.announcements(),
+              std::vector<std::string>{"ハンマーゲーム。" + w.boardDescription() + "。得点 200。ヒット 0"})
         << "start-up is one utterance: the board, its keys, the score and the hits";
     practice(g, 2);
     EXPECT_EQ(w.boardName(), "じゃんけん");
@@ -356,9 +357,9 @@ TEST(Keys, ATurnOfEachStageSaysWhatHappenedOnceAndInOrder)
             });
         };
         playAt(struck + 500);
-        ASSERT_TRUE(app.runUntil(
-            [&] { return f.dat[picotam::kDatHits] == 1 && f.mode == picotam::kHammerGame && hitInView(); },
-            app.now() + 60000))
+        ASSERT_TRUE(
+            app.runUntil([&] { return f.dat[picotam::kDatHits] == 1 && f.mode == picotam::kHammerGame && hitInView(); },
+                         app.now() + 60000))
             << "the turn did not end";
         const auto& all = app.form().announcements();
         EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(started.size()), all.end()), t.spoken);

@@ -378,8 +378,9 @@ TEST_F(KeyboardGame, ScreenReadersFindTheWindowTheBoardTheButtonsAndTheNews)
     // The announcements: a notification in the window, named by the latest.
     QAccessibleInterface* news = findRole(window, QAccessible::Notification);
     ASSERT_NE(news, nullptr);
-    EXPECT_EQ(news->text(QAccessible::Name),
-              "ハンマーゲーム。スペースかエンターで、見えているボタンを押します（スタート、次に打つ）。得点 200。ヒット 0");
+    EXPECT_EQ(
+        news->text(QAccessible::Name),
+        "ハンマーゲーム。スペースかエンターで、見えているボタンを押します（スタート、次に打つ）。得点 200。ヒット 0");
     form->point = 150;
     form->N20Click();  // 得点リセット
     EXPECT_EQ(news->text(QAccessible::Name), "ヒット 0。得点 200");
