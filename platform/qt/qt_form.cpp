@@ -226,10 +226,11 @@ std::optional<Key> gameKey(const QKeyEvent& event)
     return std::nullopt;
 }
 
-// The keys a push button would press itself with (Select is Space on some
-// keypads), with or without modifiers: the picture buttons never take them.
+// F10 alone: into the menu bar, and out of it again.
 bool isMenuKey(const QKeyEvent& event) { return event.key() == Qt::Key_F10 && event.modifiers() == Qt::NoModifier; }
 
+// The keys a push button would press itself with (Select is Space on some
+// keypads), with or without modifiers: the picture buttons never take them.
 bool pressesAButton(int key)
 {
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
@@ -257,8 +258,7 @@ public:
     // keys, score). News that came before is joined, none lost.
     void say(const QString& text)
     {
-        held_ = held_ && !isVisible();
-        latest_ = held_ ? latest_ + "。" + text : text;
+        latest_ = held_ && !isVisible() ? latest_ + "。" + text : text;
         held_ = !isVisible();
         if (!held_)
             showNews();
@@ -706,8 +706,8 @@ Button& QtForm::addButton(int left, int top, int width, int height, const Surfac
     widget->setIconSize(image.size());
     if (handCursor_)
         widget->setCursor(Qt::PointingHandCursor);
-    widget->setVisible(true);
     buttons_.push_back(std::make_unique<QtButton>(*this, widget, left, top));
+    buttons_.back()->setVisible(true);  // shown, unless parked below the board
     return *buttons_.back();
 }
 
@@ -812,9 +812,8 @@ bool QtForm::menusHaveKeyboard() const
     // A drop-down is open, or the bar is navigated by keyboard (Alt, or
     // Escape from a drop-down): the menus' own keys rule (arrows, Enter,
     // Escape, Space). A key they pass over goes on to the window, and is
-    // still not the game's.
-    // A bar that kept the focus after leaving keyboard mode (nothing lit)
-    // has no keyboard to rule.
+    // still not the game's. A bar that kept the focus after leaving keyboard
+    // mode (nothing lit) has no keyboard to rule.
     QWidget* popup = QApplication::activePopupWidget();
     QMenuBar* bar = window_->menuBar();
     return (popup != nullptr && owns(popup)) || (bar->hasFocus() && bar->activeAction() != nullptr);

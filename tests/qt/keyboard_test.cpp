@@ -374,6 +374,9 @@ TEST_F(KeyboardGame, ScreenReadersFindTheWindowTheBoardTheButtonsAndTheNews)
               "スペースかエンターで、見えているボタンを押します（スタート、次に打つ）");
     EXPECT_EQ(name(widgetOf(form->BitBtn1)), "スタート");
     EXPECT_EQ(name(widgetOf(form->BitBtn2)), "打つ");
+    // The hit button waits parked below the board: no Tab stop, not showing.
+    EXPECT_FALSE(widgetOf(form->BitBtn2)->isVisible());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(widgetOf(form->BitBtn2))->state().invisible);
 
     // The announcements: a notification in the window, named by the latest.
     QAccessibleInterface* news = findRole(window, QAccessible::Notification);
