@@ -179,6 +179,7 @@ void TForm1::FormCreate()
     ktset(0);
     mode = kHammerGame;
     dat[kDatMeter] = 1;
+    speak();
 }
 
 void TForm1::FormPaint() { present(); }

@@ -204,10 +204,17 @@ public:
     // A key of the stage's table becomes a click of the picture button in
     // view or a press at the centre of one of the stage's controls.
     void FormKeyDown(platform::Key key);
-    // Tells the platform what a screen reader should know of what changed:
-    // the stage shown and its keys, the score, the hit count. Called by
-    // ptset and ktset, which follow every such change.
-    void tellScreenReaders();
+    // What screen readers hear: the phrases of one player action (said) are
+    // joined into one utterance, handed to the platform (speak) when the
+    // game next waits for input, so that none overwrites another.
+    void say(std::string phrase);
+    void speak();
+    // The stage now shown, its name and keys, when it has changed; called
+    // as a stage is drawn and by ptset and ktset.
+    void tellStage();
+    // A value the board now shows (ptset, ktset), said when it differs
+    // from the one said before (said).
+    void tellShown(std::int64_t& said, std::int32_t v, std::string (*phrase)(std::int32_t));
     void N2Click();
     void N3Click();
     void N4Click();
@@ -312,8 +319,9 @@ private:
     int deepestWait_ = 0;
     // What screen readers were told last (game/keys.cpp).
     int describedStage_ = -1;
-    std::int64_t announcedScore_ = INT64_MIN;
-    std::int64_t announcedHits_ = INT64_MIN;
+    std::int64_t saidScore_ = INT64_MIN;
+    std::int64_t saidHits_ = INT64_MIN;
+    std::vector<std::string> utterance_;
 };
 
 }  // namespace picotam

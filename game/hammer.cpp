@@ -2,6 +2,7 @@
 // fly the puck to the slot the meter chose, and settle the landing.
 #include "app/form1.h"
 
+#include "game/said.h"
 #include "media/board.h"
 
 namespace picotam {
@@ -60,6 +61,8 @@ void TForm1::Timer1Timer()
     present();
     baron();
     N1->setEnabled(false);
+    say(said::kHitReady);
+    speak();
 }
 
 void TForm1::Timer3Timer()
@@ -93,6 +96,7 @@ void TForm1::BitBtn2Click()
     const int f = dat[slotOfMeter()];
     oto(f != 0 ? 1 : 0);
     if (f == 0) {
+        say(said::kMiss);
         point = point - kMissCost;
         ptset(point);
         delay(kLandingPause);

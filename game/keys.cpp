@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/form1.h"
+#include "game/said.h"
 
 namespace picotam {
 
@@ -78,23 +79,43 @@ void TForm1::FormKeyDown(Key key)
     }
 }
 
-void TForm1::tellScreenReaders()
+void TForm1::tellStage()
 {
     const int stage = gameOfMode(mode);
-    if (stage != describedStage_) {
-        describedStage_ = stage;
-        const StageKeys& s = stageKeys()[std::size_t(stage)];
-        form_.describeBoard(s.name, s.keysSaid);
-        form_.announce(std::string(s.name) + "。" + s.keysSaid);
+    if (stage == describedStage_)
+        return;
+    const bool first = describedStage_ == -1;
+    describedStage_ = stage;
+    const StageKeys& s = stageKeys()[std::size_t(stage)];
+    form_.describeBoard(s.name, s.keysSaid);
+    // The hammer board's keys are said once, at start-up; back from a
+    // mini-game its name is enough.
+    if (stage == 0 && !first)
+        say(s.name);
+    else
+        say(std::string(s.name) + "。" + s.keysSaid);
+}
+
+void TForm1::tellShown(std::int64_t& said, std::int32_t v, std::string (*phrase)(std::int32_t))
+{
+    tellStage();
+    if (v != said) {
+        said = v;
+        say(phrase(v));
     }
-    if (point != announcedScore_) {
-        announcedScore_ = point;
-        form_.announce("得点 " + std::to_string(point));
-    }
-    if (dat[kDatHits] != announcedHits_) {
-        announcedHits_ = dat[kDatHits];
-        form_.announce("ヒット " + std::to_string(dat[kDatHits]));
-    }
+}
+
+void TForm1::say(std::string phrase) { utterance_.push_back(std::move(phrase)); }
+
+void TForm1::speak()
+{
+    if (utterance_.empty())
+        return;
+    std::string text = utterance_.front();
+    for (std::size_t i = 1; i < utterance_.size(); ++i)
+        text += "。" + utterance_[i];
+    utterance_.clear();
+    form_.announce(text);
 }
 
 }  // namespace picotam

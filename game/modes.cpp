@@ -24,9 +24,11 @@ void TForm1::redrawStage(void (TForm1::*drawStage)())
 {
     BitBtn1->setVisible(false);
     BitBtn2->setVisible(false);
+    tellStage();
     (this->*drawStage)();
     present();
     ptset(point);
+    speak();
 }
 
 void TForm1::stageEntry(int n, void (TForm1::*drawStage)())
@@ -71,11 +73,15 @@ void TForm1::N7Click() { practice(*this, 6); }
 
 void TForm1::N20Click()
 {
+    // The reset is said even where nothing changes.
+    saidHits_ = INT64_MIN;
+    saidScore_ = INT64_MIN;
     dat[kDatHits] = 0;
     if (mode == kHammerGame)
         ktset(0);
     point = kStartScore;
     ptset(kStartScore);
+    speak();
 }
 
 }  // namespace picotam

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/said.h"
 #include "media/board.h"
 
 namespace picotam {
@@ -63,7 +64,7 @@ void TForm1::ptset(std::int32_t v)
     }
     segset(m, row, kScoreUnitsLeft);
     present();
-    tellScreenReaders();
+    tellShown(saidScore_, v, &said::score);
 }
 
 void TForm1::ktset(std::int32_t v)
@@ -75,7 +76,7 @@ void TForm1::ktset(std::int32_t v)
     segset2(m / 10, row, kHitsTensLeft);
     segset2(m - 10 * (m / 10), row, kHitsUnitsLeft);
     present();
-    tellScreenReaders();
+    tellShown(saidHits_, v, &said::hits);
 }
 
 }  // namespace picotam

@@ -2,6 +2,7 @@
 // the start round eleven fields to the goal; a roll that ends short of the
 // goal draws a prize face on the piece's field.
 #include "app/form1.h"
+#include "game/said.h"
 
 #include "minigames/press_area.h"
 #include "minigames/tiles.h"
@@ -82,6 +83,7 @@ void TForm1::s6kaiten()
         present();
         delay(kRollWait);
     }
+    say(said::die(v));
     s6idou(v);
 }
 
@@ -110,6 +112,7 @@ void TForm1::s6idou(std::int32_t v)
         if (koma == kGoal)
             mode = kHammerGame;
     }
+    say(said::field(koma, koma >= kGoal));
     if (koma >= kGoal)
         return;
     const int f = random(kPrizeFaces, DrawDiceFace);
@@ -118,6 +121,7 @@ void TForm1::s6idou(std::int32_t v)
     scorePrizeFace(f);
     ptset(point);
     form_.setEnabled(true);
+    speak();  // the next roll
 }
 
 }  // namespace picotam

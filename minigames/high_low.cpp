@@ -1,6 +1,7 @@
 // Mini-game 5, high-low cards: guess whether the second card will be higher
 // than the first, the same, or lower. Right wins 30, wrong loses 10.
 #include "app/form1.h"
+#include "game/said.h"
 
 #include "minigames/press_area.h"
 #include "minigames/tiles.h"
@@ -42,6 +43,7 @@ void TForm1::s5stage()
     platform::blit(screen, kStage, borg5, kStage);
     card1 = random(kValues, DrawCard1);
     platform::blit(screen, kFirstCard, borg5, card(card1));
+    say(said::firstCard(card1));
 }
 
 bool TForm1::s5press(int x, int y)
@@ -71,6 +73,7 @@ void TForm1::s5hantei(std::int32_t k)
     present();
     const bool right =
         (k == Higher && second > card1) || (k == Same && second == card1) || (k == Lower && second < card1);
+    say(said::secondCard(second, right));
     if (right) {
         platform::blit(screen, buttonPlace(k), borg5, litButton(k));
         point += kRightGain;

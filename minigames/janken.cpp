@@ -2,6 +2,7 @@
 // opponent's is drawn at random. Hand 0 beats 1, 1 beats 2, 2 beats 0. The
 // stake is 10, 20 or 30 by the hand chosen; a tie replays.
 #include "app/form1.h"
+#include "game/said.h"
 
 #include "minigames/press_area.h"
 #include "minigames/tiles.h"
@@ -63,6 +64,7 @@ void TForm1::s2sen(std::int32_t c)
 void TForm1::s2hantei(std::int32_t c)
 {
     const int b = random(3, DrawHand);
+    say(said::opponent(b, c == b ? 0 : beats(c, b) ? 1 : -1));
     if (c == b) {
         platform::blit(screen, kOpponentPlace, borg2, hand(b));
         present();

@@ -2,6 +2,7 @@
 // pictures for three seconds; it stops on a picture drawn afresh, which pays
 // by the table below.
 #include "app/form1.h"
+#include "game/said.h"
 
 #include "minigames/picture_reel.h"
 #include "minigames/press_area.h"
@@ -60,6 +61,7 @@ void TForm1::s3hantei()
     const int a = random(kReelPictures, DrawReelStop);
     platform::blit(screen, kReelWindow, borg33, reelPicture(a));
     present();
+    say(said::reel(a));
     oto(kReelPayouts[std::size_t(a)].win ? 1 : 0);
     point += kReelPayouts[std::size_t(a)].change;
     endRound(3, kResultWait);

@@ -4,6 +4,7 @@
 // top. A flight is (kRunwayTop - kLastTopBelow) / kClimb + 1 = 73 ticks:
 // 1.46 s at 20 ms a tick.
 #include "app/form1.h"
+#include "game/said.h"
 
 #include "minigames/press_area.h"
 #include "minigames/tiles.h"
@@ -68,6 +69,7 @@ void TForm1::tobu(std::int32_t lane)
         ImageList1.draw(screen, laneLeft(j), kRunwayTop, kEmptyPadTile);
     wkrect = Rect{0, 0, 40, 40};
     plane = Rect{laneLeft(lane), kRunwayTop, laneLeft(lane) + 40, kRunwayBottom};
+    say(said::plane(lane));
     Timer4->setEnabled(true);
     hikoon();
 }

@@ -1,11 +1,13 @@
 // The prize face shared by the ring roulette, the plane launch and the dice
 // track: faces 0..2 win 10, 50, 90; faces 3..5 lose 10, 50, 90.
 #include "app/form1.h"
+#include "game/said.h"
 
 namespace picotam {
 
 void TForm1::scorePrizeFace(std::int32_t f)
 {
+    say(said::prizeFace(f));
     if (f <= 2) {
         oto(1);
         point += 10 + 40 * f;

@@ -226,6 +226,9 @@ std::optional<Key> gameKey(const QKeyEvent& event)
     return std::nullopt;
 }
 
+// F10 alone: into the menu bar, and out of it again.
+bool isMenuKey(const QKeyEvent& event) { return event.key() == Qt::Key_F10 && event.modifiers() == Qt::NoModifier; }
+
 // The keys a push button would press itself with (Select is Space on some
 // keypads), with or without modifiers: the picture buttons never take them.
 bool pressesAButton(int key)
@@ -235,7 +238,10 @@ bool pressesAButton(int key)
 
 // The line screen readers hear announcements from: always there, empty
 // (nothing drawn, no room taken, no focus, no press), named by the latest
-// announcement. A status bar to assistive technology.
+// announcement. A notification to assistive technology: Orca speaks a
+// notification, name and all, each time it is shown, wherever the focus is,
+// while it drops name changes of anything but the focused object. So every
+// announcement hides and shows it again, the same words again too.
 class AnnouncementLine : public QWidget {
 public:
     explicit AnnouncementLine(QWidget* parent) : QWidget(parent)
@@ -247,25 +253,36 @@ public:
 
     const QString& latest() const { return latest_; }
 
-    // Every announcement is one change of the name, the same words again
-    // too, so a screen reader hears each one once.
+    // Before the window shows, the news waits for it: the line shows with
+    // the window, and a screen reader speaks it then (start-up's board,
+    // keys, score). News that came before is joined, none lost.
     void say(const QString& text)
     {
-        latest_ = text;
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
+        latest_ = held_ && !isVisible() ? latest_ + "。" + text : text;
+        held_ = !isVisible();
+        if (!held_)
+            showNews();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override { }
 
 private:
+    void showNews()
+    {
+        QAccessibleEvent hide(this, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&hide);
+        QAccessibleEvent show(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&show);
+    }
+
     QString latest_;
+    bool held_ = false;
 };
 
 class AnnouncementLineAccessible : public QAccessibleWidget {
 public:
-    explicit AnnouncementLineAccessible(AnnouncementLine* line) : QAccessibleWidget(line, QAccessible::StatusBar) { }
+    explicit AnnouncementLineAccessible(AnnouncementLine* line) : QAccessibleWidget(line, QAccessible::Notification) { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -397,7 +414,7 @@ QtButton::QtButton(QtForm& form, QPushButton* widget, int left, int top)
 void QtButton::setVisible(bool on)
 {
     visible_ = on;
-    widget_->setVisible(on);
+    showPlace();
 }
 
 void QtButton::setEnabled(bool on)
@@ -412,6 +429,17 @@ void QtButton::setTop(int top)
 {
     top_ = top;
     widget_->move(left_, top_);
+    showPlace();
+}
+
+void QtButton::showPlace()
+{
+    // Parked below the board the button is out of sight: hidden from the
+    // keyboard and from screen readers too (not showing, not focusable,
+    // passed by Tab). The game still counts it as shown.
+    const bool inSight = top_ < form_.board()->height();
+    widget_->setVisible(visible_ && inSight);
+    form_.settleFocusSoon();
 }
 
 void QtButton::clicked()
@@ -435,7 +463,10 @@ QtMenuItem::QtMenuItem(QtForm& form, QtMenuItem* parent, std::string caption, QA
 void QtMenuItem::setEnabled(bool on)
 {
     enabled_ = on;
-    showEnabled();
+    // The entries under it can be chosen only while it can: screen readers
+    // see them disabled with it. Their own state stays as the game set it.
+    for (const auto& item : form_.menuItems())
+        item->showEnabled();
 }
 
 void QtMenuItem::showEnabled()
@@ -444,7 +475,7 @@ void QtMenuItem::showEnabled()
     // room: nothing to choose, so the pointer does not light it and the
     // arrow keys pass it by.
     const bool room = parent_ == nullptr && caption_.empty() && menu_ == nullptr && !action_->isSeparator();
-    action_->setEnabled(enabled_ && !room);
+    action_->setEnabled(chainEnabled() && !room);
 }
 
 QMenu* QtMenuItem::dropDown()
@@ -513,11 +544,23 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::WindowActivate && watched == form_.window())
+            form_.settleFocusSoon();
         if (!isPlayerInput(event->type()) || !form_.owns(watched))
             return false;
+        // Whatever the press does to the menus, the keyboard must end up where
+        // the game hears it.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+            form_.settleFocusSoon();
         if (!form_.enabled_)
             return true;
         const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (key && form_.menusHaveKeyboard() && isMenuKey(*static_cast<QKeyEvent*>(event))) {
+            // F10 again leaves the menus, as Escape does from the bar.
+            if (event->type() == QEvent::KeyPress)
+                form_.leaveMenus();
+            return true;
+        }
         if (!key || form_.menusHaveKeyboard())
             return false;
         return form_.takeKey(*static_cast<QKeyEvent*>(event));
@@ -531,6 +574,8 @@ QtForm::QtForm() : window_(std::make_unique<MainWindow>(*this)), gate_(std::make
 {
     window_->setWindowFlags(flagsFor(icons_));
     board_ = new Board(*this, window_.get());
+    // The board takes the focus when no button is in view: not a Tab stop.
+    board_->setFocusPolicy(Qt::ClickFocus);
     window_->setCentralWidget(board_);
     QAccessible::installFactory(&announcementLineAccessible);  // installed again, it still answers once
     announcements_ = new AnnouncementLine(window_.get());
@@ -661,8 +706,8 @@ Button& QtForm::addButton(int left, int top, int width, int height, const Surfac
     widget->setIconSize(image.size());
     if (handCursor_)
         widget->setCursor(Qt::PointingHandCursor);
-    widget->setVisible(true);
     buttons_.push_back(std::make_unique<QtButton>(*this, widget, left, top));
+    buttons_.back()->setVisible(true);  // shown, unless parked below the board
     return *buttons_.back();
 }
 
@@ -751,7 +796,7 @@ bool QtForm::takeKey(const QKeyEvent& event)
     // Each key goes to the game once: on its press, not its repeats. Its
     // release goes nowhere either, so no button presses itself on Space.
     const bool press = event.type() == QEvent::KeyPress && !event.isAutoRepeat();
-    if (event.key() == Qt::Key_F10 && event.modifiers() == Qt::NoModifier) {
+    if (isMenuKey(event)) {
         if (press && acceptsInput())
             openMenuBar();
         return true;
@@ -767,9 +812,55 @@ bool QtForm::menusHaveKeyboard() const
     // A drop-down is open, or the bar is navigated by keyboard (Alt, or
     // Escape from a drop-down): the menus' own keys rule (arrows, Enter,
     // Escape, Space). A key they pass over goes on to the window, and is
-    // still not the game's.
+    // still not the game's. A bar that kept the focus after leaving keyboard
+    // mode (nothing lit) has no keyboard to rule.
     QWidget* popup = QApplication::activePopupWidget();
-    return (popup != nullptr && owns(popup)) || window_->menuBar()->hasFocus();
+    QMenuBar* bar = window_->menuBar();
+    return (popup != nullptr && owns(popup)) || (bar->hasFocus() && bar->activeAction() != nullptr);
+}
+
+void QtForm::leaveMenus()
+{
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!owns(popup))
+            break;
+        popup->close();
+    }
+    window_->menuBar()->setActiveAction(nullptr);
+    focusGame();
+}
+
+void QtForm::settleFocusSoon()
+{
+    if (settling_)
+        return;
+    settling_ = true;
+    QTimer::singleShot(0, window_.get(), [this] {
+        settling_ = false;
+        settleFocus();
+    });
+}
+
+void QtForm::settleFocus()
+{
+    if (finished_ || menusHaveKeyboard() || !window_->isActiveWindow())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus != window_->menuBar() && owns(focus) && focus->isVisible() && focus->isEnabled())
+        return;
+    focusGame();
+}
+
+void QtForm::focusGame()
+{
+    for (const auto& b : buttons_) {
+        QWidget* w = b->widget();
+        if (w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    board_->setFocus(Qt::OtherFocusReason);
 }
 
 void QtForm::openMenuBar()

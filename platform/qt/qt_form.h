@@ -44,6 +44,7 @@ public:
 
 private:
     void clicked();
+    void showPlace();
 
     QtForm& form_;
     QPushButton* widget_;
@@ -141,6 +142,10 @@ public:
 
     // Input from the player reaches the game only while this holds.
     bool acceptsInput() const { return enabled_ && !finished_; }
+    // Puts the keyboard focus back where the game hears it (the picture
+    // button in view, or the board) if it went nowhere, once the events
+    // being handled are done.
+    void settleFocusSoon();
     // Whether obj is the main window or one of its widgets (menus included).
     bool owns(const QObject* obj) const;
 
@@ -163,11 +168,19 @@ private:
     bool menusHaveKeyboard() const;
     // F10: the first entry of the menu bar that can be chosen, opened.
     void openMenuBar();
+    // F10 again: every drop-down closed, the bar left, the focus to the game.
+    void leaveMenus();
+    // The keyboard focus to the picture button in view, or the board.
+    void focusGame();
+    // Where the focus went nowhere the game hears (nowhere, the left menu
+    // bar, a button hidden or disabled under it), it goes back to the game.
+    void settleFocus();
 
     std::unique_ptr<QMainWindow> window_;
     QWidget* board_ = nullptr;
-    // What screen readers hear the announcements from: a line of the window
-    // that takes no room, its accessible name the latest announcement.
+    // What screen readers hear the announcements from: a notification in the
+    // window that takes no room, its accessible name the latest announcement,
+    // shown afresh for each.
     QWidget* announcements_ = nullptr;
     std::unique_ptr<InputGate> gate_;
     QImage image_;
@@ -180,6 +193,7 @@ private:
     bool closing_ = false;
     bool finished_ = false;
     bool shown_ = false;
+    bool settling_ = false;
     std::vector<std::unique_ptr<QtButton>> buttons_;
     std::vector<std::unique_ptr<QtMenuItem>> menuItems_;
     std::vector<std::unique_ptr<QtTimer>> timers_;

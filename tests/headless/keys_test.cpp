@@ -247,9 +247,8 @@ TEST(Keys, AWholeGameByKeysAlone)
     EXPECT_EQ(app.droppedInputs(), 0);
 }
 
-// What a screen reader is told: the stage and its keys on the way in, the
-// score and the hit count when they change, and the buttons' names.
-TEST(Keys, ScreenReadersHearTheStageItsKeysAndTheScore)
+// What a screen reader is told at start-up, and the buttons' names.
+TEST(Keys, ScreenReadersHearTheBoardItsKeysAndTheNumbersAtStartUp)
 {
     Game g;
     auto& w = g.app.form();
@@ -257,20 +256,123 @@ TEST(Keys, ScreenReadersHearTheStageItsKeysAndTheScore)
     EXPECT_NE(w.boardDescription().find("スペース"), std::string::npos);
     EXPECT_EQ(w.buttons()[0]->name(), "スタート");
     EXPECT_EQ(w.buttons()[1]->name(), "打つ");
-    ASSERT_FALSE(w.announcements().empty());
-    EXPECT_EQ(w.announcements().front(), "ハンマーゲーム。" + w.boardDescription());
-
+    EXPECT_EQ(w.announcements(),
+              std::vector<std::string>{"ハンマーゲーム。" + w.boardDescription() + "。得点 200。ヒット 0"})
+        << "start-up is one utterance: the board, its keys, the score and the hits";
     practice(g, 2);
     EXPECT_EQ(w.boardName(), "じゃんけん");
     EXPECT_EQ(w.announcements().back(), "じゃんけん。" + w.boardDescription());
-    const std::size_t before = w.announcements().size();
-    g.app.scriptRandom(picotam::DrawHand, {1});  // scissors: the player's rock wins
-    g.app.keyAt(g.app.now() + 10, Key::Digit1);
-    g.app.runUntil(g.app.now() + 8000);
-    ASSERT_NE(g.form->point, picotam::kStartScore);
-    EXPECT_EQ(std::vector<std::string>(w.announcements().begin() + std::ptrdiff_t(before), w.announcements().end()),
-              std::vector<std::string>{"得点 " + std::to_string(g.form->point)})
-        << "the new score, once, and nothing else";
+}
+
+// One hammer turn for each face, struck by keys (Space before the meter's
+// first tick: full power, onto slot 1, where the deal put the face) and
+// played by keys: every utterance from the strike until the hit button is
+// back, in order. Each is what happened from one key until the game waited
+// for the next, joined; a repeat (two ties) is said again.
+struct SpokenTurn {
+    const char* stage;
+    int face;
+    std::vector<std::pair<picotam::Draw, std::vector<int>>> draws;
+    Key key;  // pressed whenever the stage takes keys
+    std::vector<std::string> spoken;
+};
+
+std::vector<int> roll(int last)
+{
+    std::vector<int> pictures(15, 0);  // the die shows 15 pictures, the last one counts
+    pictures.back() = last;
+    return pictures;
+}
+
+TEST(Keys, ATurnOfEachStageSaysWhatHappenedOnceAndInOrder)
+{
+    const std::string back = "ハンマーゲーム。ヒット 1。打てます";
+    std::vector<int> dice = roll(3);
+    for (int last : {5, 5})
+        for (int p : roll(last))
+            dice.push_back(p);
+    const SpokenTurn turns[] = {
+        {"a miss", 0, {}, Key::Space, {"はずれ。得点 150。ヒット 1。打てます"}},
+        {"ring roulette",
+         1,
+         {{picotam::DrawRingSteps, {0}}, {picotam::DrawRingFace, {1}}},
+         Key::Space,
+         {"ルーレット。スペースかエンターでスタート", "プラス 50。得点 250。" + back}},
+        {"rock-paper-scissors, two ties then a win",
+         2,
+         {{picotam::DrawHand, {0, 0, 1}}},
+         Key::Digit1,
+         {"じゃんけん。1 グー、2 チョキ、3 パー", "相手 グー。あいこ", "相手 グー。あいこ",
+          "相手 チョキ。勝ち。得点 210。" + back}},
+        {"picture reel",
+         3,
+         {{picotam::DrawReelStop, {1}}},
+         Key::Space,
+         {"スロット。スペースかエンターでスタート", "セブン、セブン、セブン。得点 230。" + back}},
+        {"plane launch",
+         4,
+         {{picotam::DrawPlaneFace, {3}}},
+         Key::Digit3,
+         {"ひこうき。1 から 7 で、左から飛行機を飛ばします", "飛行機 3。マイナス 10。得点 190。" + back}},
+        {"high-low cards, a wrong guess",
+         5,
+         {{picotam::DrawCard1, {2}}, {picotam::DrawCard2, {1}}},
+         Key::Digit1,
+         {"ハイ＆ロー。1 ハイ、2 同じ、3 ロー。最初のカード 3", "次のカード 2。はずれ。得点 190。" + back}},
+        {"dice track, three rolls to the goal",
+         6,
+         {{picotam::DrawDie, dice}, {picotam::DrawDiceFace, {0, 4}}},
+         Key::Space,
+         {"すごろく。スペースかエンターでサイコロを振ります", "サイコロ 4。4 マス目。プラス 10。得点 210",
+          "サイコロ 6。10 マス目。マイナス 50。得点 160", "サイコロ 6。ゴール。" + back}},
+    };
+    for (const SpokenTurn& t : turns) {
+        SCOPED_TRACE(t.stage);
+        Game g;
+        auto& app = g.app;
+        TForm1& f = *g.form;
+        std::vector<int> deal{t.face};
+        for (int other = 0; deal.size() < 6; ++other)
+            if (other != t.face)
+                deal.push_back(other);
+        app.scriptRandom(picotam::DrawDeal, deal);
+        for (const auto& [use, values] : t.draws)
+            app.scriptRandom(use, values);
+        auto hitInView = [&] { return f.BitBtn2->visible() && f.BitBtn2->enabled() && f.BitBtn2->top() < 360; };
+        app.keyAt(100, Key::Space);
+        ASSERT_TRUE(app.runUntil(hitInView, 5000));
+        const std::vector<std::string> started = app.form().announcements();
+        ASSERT_FALSE(started.empty());
+        EXPECT_EQ(started.back(), "打てます") << "the hit button in view is said";
+        // The stage's key goes in whenever the stage waits for it.
+        const Millis struck = app.now() + 1;
+        app.keyAt(struck, Key::Space);
+        std::function<void(Millis)> playAt = [&](Millis at) {
+            app.at(at, [&, at] {
+                if (f.dat[picotam::kDatHits] == 1 && hitInView())
+                    return;  // the turn is over
+                if (f.mode != picotam::kHammerGame && app.form().enabled())
+                    app.keyAt(app.now(), t.key);
+                playAt(at + 500);
+            });
+        };
+        playAt(struck + 500);
+        ASSERT_TRUE(
+            app.runUntil([&] { return f.dat[picotam::kDatHits] == 1 && f.mode == picotam::kHammerGame && hitInView(); },
+                         app.now() + 60000))
+            << "the turn did not end";
+        const auto& all = app.form().announcements();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(started.size()), all.end()), t.spoken);
+    }
+}
+
+// The score reset says the score and the hits even when neither changes.
+TEST(Keys, TheScoreResetIsSaidEvenWhenNothingChanges)
+{
+    Game g;
+    g.app.menuAt(10, *g.form->N20);
+    g.app.runUntil(100);
+    EXPECT_EQ(g.app.form().announcements().back(), "ヒット 0。得点 200");
 }
 
 }  // namespace

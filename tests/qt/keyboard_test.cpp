@@ -294,6 +294,64 @@ TEST_F(KeyboardGame, TheMenusKeepTheirKeysWhileTheyHaveTheKeyboard)
     EXPECT_FALSE(form->BitBtn1->visible());
 }
 
+// With the focus gone (the start button hid itself under it), leaving the
+// menus by F10 again or by Escape gives it to the game: the board, or the
+// hit button once it is in view; and the next Space reaches the game.
+TEST_F(KeyboardGame, LeavingTheMenusGivesTheFocusBackToTheGame)
+{
+    app->script[picotam::DrawDeal] = {0, 1, 2, 3, 4, 5};
+    window->type(Qt::Key_Space);
+    ASSERT_TRUE(window->until([&] { return hitButtonInPlay(); }));
+    QWidget* hit = widgetOf(form->BitBtn2);
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    for (const std::vector<Qt::Key>& leave :
+         {std::vector<Qt::Key>{Qt::Key_F10, Qt::Key_F10}, {Qt::Key_F10, Qt::Key_Escape, Qt::Key_Escape}}) {
+        SCOPED_TRACE(leave.size() == 2 ? "F10 twice" : "F10, Escape, Escape");
+        window->type(Qt::Key_F10);
+        ASSERT_NE(openDropDown(), nullptr);
+        for (std::size_t i = 1; i < leave.size(); ++i)
+            window->type(leave[i]);
+        window->pump(50);
+        EXPECT_EQ(openDropDown(), nullptr) << "the drop-down closes";
+        EXPECT_TRUE(litEntry().isEmpty()) << "the bar is left";
+        EXPECT_EQ(QApplication::focusWidget(), hit) << "the focus is on the button in view";
+        hit->clearFocus();
+    }
+    // Parked under the board, the hit button is hidden from Tab and from
+    // screen readers, and the focus goes to the board; the game still
+    // counts it shown. Back in play, it is there again.
+    hit->setFocus();
+    form->BitBtn2->setTop(picotam::kHitParkedTop);
+    window->pump(50);
+    EXPECT_TRUE(form->BitBtn2->visible());
+    EXPECT_FALSE(hit->isVisible());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(hit)->state().invisible);
+    EXPECT_EQ(QApplication::focusWidget(), app->qtForm().board());
+    form->BitBtn2->setTop(picotam::kButtonInPlayTop);
+    EXPECT_TRUE(hit->isVisible());
+    // A full-power strike: the miss in slot 1.
+    const int keys = keysToGame;
+    form->dat[picotam::kDatMeter] = 1;
+    window->type(Qt::Key_Space);
+    EXPECT_EQ(keysToGame, keys + 1) << "the next key is the game's";
+    EXPECT_EQ(form->dat[picotam::kDatHits], 1);
+}
+
+// The practice entries sit under a title that is never enabled: assistive
+// technology sees them disabled, while the game's own state is untouched.
+TEST_F(KeyboardGame, EntriesUnderADisabledTitleAreDisabledForScreenReaders)
+{
+    auto* practice = static_cast<platform::qt::QtMenuItem*>(form->N2);
+    EXPECT_TRUE(form->N2->enabled());
+    EXPECT_FALSE(practice->action()->isEnabled());
+    EXPECT_TRUE(static_cast<platform::qt::QtMenuItem*>(form->N20)->action()->isEnabled());
+    form->N1->setEnabled(true);
+    EXPECT_TRUE(practice->action()->isEnabled());
+    form->N1->setEnabled(false);
+    EXPECT_FALSE(practice->action()->isEnabled());
+}
+
 // The accessible object of role under root, depth first.
 QAccessibleInterface* findRole(QAccessibleInterface* root, QAccessible::Role role)
 {
@@ -316,14 +374,19 @@ TEST_F(KeyboardGame, ScreenReadersFindTheWindowTheBoardTheButtonsAndTheNews)
               "スペースかエンターで、見えているボタンを押します（スタート、次に打つ）");
     EXPECT_EQ(name(widgetOf(form->BitBtn1)), "スタート");
     EXPECT_EQ(name(widgetOf(form->BitBtn2)), "打つ");
+    // The hit button waits parked below the board: no Tab stop, not showing.
+    EXPECT_FALSE(widgetOf(form->BitBtn2)->isVisible());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(widgetOf(form->BitBtn2))->state().invisible);
 
-    // The announcements: a status line in the window, named by the latest.
-    QAccessibleInterface* news = findRole(window, QAccessible::StatusBar);
+    // The announcements: a notification in the window, named by the latest.
+    QAccessibleInterface* news = findRole(window, QAccessible::Notification);
     ASSERT_NE(news, nullptr);
-    EXPECT_EQ(news->text(QAccessible::Name), "ヒット 0");
+    EXPECT_EQ(
+        news->text(QAccessible::Name),
+        "ハンマーゲーム。スペースかエンターで、見えているボタンを押します（スタート、次に打つ）。得点 200。ヒット 0");
     form->point = 150;
     form->N20Click();  // 得点リセット
-    EXPECT_EQ(news->text(QAccessible::Name), "得点 200");
+    EXPECT_EQ(news->text(QAccessible::Name), "ヒット 0。得点 200");
     // It takes no room and draws nothing: the window is the board and the bar.
     EXPECT_TRUE(news->rect().isEmpty());
     EXPECT_FALSE(news->state().invisible);

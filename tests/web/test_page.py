@@ -10,6 +10,7 @@ import gzip
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -361,6 +362,14 @@ def digit(d):
     return 1 + d
 
 
+# The focus is back where it was before the menu, or on the game's toolbar
+# (the board itself, or a picture button in view).
+GAME_HAS_THE_FOCUS = ("return (document.activeElement === picotamBefore"
+                      " || document.activeElement === document.getElementById('board')"
+                      " || (document.activeElement.classList.contains('picture-button')"
+                      "     && !document.activeElement.hidden && document.activeElement.tabIndex === 0))")
+
+
 def spoken():
     """The lines the page's live region holds, the latest last."""
     return page.js("return [...document.getElementById('spoken').children].map((line) => line.textContent)")
@@ -505,9 +514,11 @@ class Keyboard(unittest.TestCase):
                         break
                 else:
                     self.fail(f'not over after {MOST_PRESSES} keys')
-                # Back on the hammer board: the score and the hits are said.
-                wait_until('the hits said', lambda: f'ヒット {strikes}' in spoken())
-                self.assertEqual([line for line in spoken() if line.startswith('得点 ')][-1], f'得点 {point}')
+                # Back on the hammer board: the score and the hits are said,
+                # in the utterance that ends with the hit button ready.
+                wait_until('the hits said', lambda: any(line.endswith(f'ヒット {strikes}。打てます')
+                                                        for line in spoken()))
+                self.assertEqual(re.findall(r'得点 (-?\d+)', '。'.join(spoken()))[-1], str(point))
 
         # The menu by keys alone. F10 goes to its one title with a caption: the
         # greyed practice title and the fillers are passed by, by the arrows
@@ -522,16 +533,16 @@ class Keyboard(unittest.TestCase):
         self.assertEqual(in_the_menu(), ['entry', '得点リセット', 'true'])
         page.keys(Keys.ARROW_UP)
         self.assertEqual(in_the_menu(), ['entry', '得点リセット', 'true'])
-        # Escape leaves, and the focus is back where it was.
+        # Escape leaves, and the focus is back where it was, or, if that
+        # takes no keys now, on the game (the button in view, or the board).
         page.keys(Keys.ESCAPE)
         self.assertIsNone(in_the_menu())
-        self.assertTrue(page.js("return document.activeElement === picotamBefore"
-                                " && !document.querySelector('#menubar .open')"))
+        self.assertTrue(page.js(GAME_HAS_THE_FOCUS + " && !document.querySelector('#menubar .open')"))
         # Enter opens the drop-down and chooses the reset.
         page.keys(Keys.F10, Keys.ENTER, Keys.ENTER)
         wait_until('the score reset', lambda: score(page.board()) == 200)
-        wait_until('the reset said', lambda: set(spoken()[-2:]) == {'ヒット 0', '得点 200'})
-        self.assertTrue(page.js('return document.activeElement === picotamBefore'))
+        wait_until('the reset said', lambda: spoken()[-1] == 'ヒット 0。得点 200')
+        self.assertTrue(page.js(GAME_HAS_THE_FOCUS))
 
     def test_screen_readers_hear_the_board_the_buttons_and_the_menu(self):
         def nodes(role):

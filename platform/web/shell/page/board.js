@@ -165,19 +165,36 @@ function place(button) {
   element.style.height = edge(button.top + button.height) - edge(button.top) + 'px';
   glyph.style.width = edge(glyph.width) + 'px';
   glyph.style.height = edge(glyph.height) + 'px';
+  const hadFocus = document.activeElement === element;
   element.hidden = !button.visible;
   element.disabled = !button.enabled;
   // Parked below the board, a button is out of sight and out of reach:
   // neither Tab nor a screen reader finds it there.
   const outOfSight = button.top >= clientHeight;
   element.tabIndex = outOfSight ? -1 : 0;
-  if (outOfSight) {
+  if (outOfSight)
     element.setAttribute('aria-hidden', 'true');
-    if (document.activeElement === element)
-      element.blur();
-  } else {
+  else
     element.removeAttribute('aria-hidden');
-  }
+  // A button that goes (hidden, disabled, parked) with the focus hands it to
+  // the game, so that a screen reader stays in the game's region.
+  if (hadFocus && !inGame(element))
+    focusGame();
+}
+
+// Whether element is where the game's keys belong: the board, or a
+// picture button in view that takes presses.
+export function inGame(element) {
+  if (element === board)
+    return true;
+  const button = buttons.find((b) => b.element === element);
+  return !!button && button.visible && button.enabled && button.top < clientHeight;
+}
+
+// The focus to the picture button in view, or to the board when none is.
+export function focusGame() {
+  const inView = buttons.find((b) => inGame(b.element));
+  (inView ? inView.element : board).focus({ preventScroll: true });
 }
 
 export function placeButtons() {

@@ -7,6 +7,7 @@
 // alone, as it reads on the screen, whether its drop-down is open or not.
 import { post, state, COMMAND } from './core.js';
 import { closeHelp } from './dialogs.js';
+import { inGame, focusGame } from './board.js';
 
 const menubar = document.getElementById('menubar');
 
@@ -128,17 +129,19 @@ function closeDropdowns() {
 }
 
 // The menu is left: every drop-down shuts, and the focus, if it is in the
-// menu bar, goes back to where it was before (or nowhere in particular).
+// menu bar, goes back to where it was before if that still takes keys, or
+// else to the game (the picture button in view, or the board), so that the
+// next key is the game's.
 export function closeMenus() {
   const back = focusBeforeMenu;
   focusBeforeMenu = null;
   closeDropdowns();
   if (!menubar.contains(document.activeElement))
     return;
-  if (back && back.isConnected)
+  if (back && back.isConnected && (inGame(back) || !back.closest('#board')))
     back.focus();
-  if (menubar.contains(document.activeElement))
-    document.activeElement.blur();
+  if (menubar.contains(document.activeElement) || document.activeElement === document.body)
+    focusGame();
 }
 
 function openMenu(title) {
