@@ -14,6 +14,10 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+// The keyboard extension's C header names two fields `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -247,6 +251,30 @@ void requireAWindow()
         cannotOpenAWindow(QStringLiteral("the platform \"%1\" has no screen").arg(name));
 }
 
+// A held key repeats. By default X11 sends each repeat as a release and a
+// press, which the toolkit recognises only when the press has already come
+// in by the time it looks at the release: a hold of Space counted as several
+// presses. With detectable auto-repeat the server sends the repeats as
+// presses alone, and the window (which counts a key once until its release)
+// drops them. Other window systems send no release with a repeat.
+void detectKeyRepeats()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    // A request of an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
+    if (xkb == nullptr || xkb->present == 0)
+        return;
+    const xcb_xkb_per_client_flags_cookie_t cookie =
+        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+    // Without it the window's own rule (a release and a press with one
+    // timestamp are a repeat) still holds.
+    std::free(xcb_xkb_per_client_flags_reply(connection, cookie, nullptr));
+}
+
 std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
 {
     // A write to a closed pipe (the standard error of a launcher or a log
@@ -263,6 +291,7 @@ std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
     qInstallMessageHandler(previousHandler);
     heldMessages = nullptr;
     requireAWindow();
+    detectKeyRepeats();
     for (const HeldMessage& message : held) {
         const QByteArray category = message.category.toLatin1();
         QMessageLogContext context(nullptr, 0, nullptr, category.constData());

@@ -513,14 +513,22 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::WindowDeactivate && watched == form_.window()) {
+            // A key released in another window never comes back here.
+            form_.heldKeys_.releaseAll();
+            return false;
+        }
         if (!isPlayerInput(event->type()) || !form_.owns(watched))
             return false;
+        // Every press and release is noted, wherever it goes: a release the
+        // menus or a disabled window took still ends the hold.
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        const bool fresh = key && form_.heldKeys_.note(*static_cast<QKeyEvent*>(event));
         if (!form_.enabled_)
             return true;
-        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
         if (!key || form_.menusHaveKeyboard())
             return false;
-        return form_.takeKey(*static_cast<QKeyEvent*>(event));
+        return form_.takeKey(*static_cast<QKeyEvent*>(event), fresh);
     }
 
 private:
@@ -746,11 +754,47 @@ void QtForm::announce(const std::string& text)
     static_cast<AnnouncementLine*>(announcements_)->say(QString::fromStdString(text));
 }
 
-bool QtForm::takeKey(const QKeyEvent& event)
+QtForm::HeldKeys::Id QtForm::HeldKeys::idOf(const QKeyEvent& event)
 {
-    // Each key goes to the game once: on its press, not its repeats. Its
-    // release goes nowhere either, so no button presses itself on Space.
-    const bool press = event.type() == QEvent::KeyPress && !event.isAutoRepeat();
+    return event.nativeScanCode() != 0 ? Id{true, int(event.nativeScanCode())} : Id{false, event.key()};
+}
+
+bool QtForm::HeldKeys::note(const QKeyEvent& event)
+{
+    const Id id = idOf(event);
+    if (event.type() == QEvent::KeyRelease) {
+        if (!event.isAutoRepeat()) {
+            down_.erase(id);
+            releasedAt_[id] = event.timestamp();
+        }
+        return false;
+    }
+    // A press of a key already down is a repeat (X11 with detectable
+    // auto-repeat sends them so, unflagged).
+    if (!down_.insert(id).second || event.isAutoRepeat())
+        return false;
+    // X11 otherwise sends a repeat as a release and a press with one
+    // timestamp, and the toolkit flags the pair only when the press is
+    // already in when it reads the release. (Events made by a program may
+    // carry no scan code, or no time at all, and their times may well
+    // repeat.)
+    const auto released = releasedAt_.find(id);
+    return !(id.first && event.timestamp() != 0 && released != releasedAt_.end() &&
+             released->second == event.timestamp());
+}
+
+void QtForm::HeldKeys::releaseAll()
+{
+    down_.clear();
+    releasedAt_.clear();
+}
+
+bool QtForm::takeKey(const QKeyEvent& event, bool fresh)
+{
+    // Each key goes to the game once: on the press that starts its hold,
+    // not its repeats. Its release goes nowhere either, so no button presses
+    // itself on Space.
+    const bool press = event.type() == QEvent::KeyPress && fresh;
     if (event.key() == Qt::Key_F10 && event.modifiers() == Qt::NoModifier) {
         if (press && acceptsInput())
             openMenuBar();
