@@ -297,7 +297,7 @@ std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
         QMessageLogContext context(nullptr, 0, nullptr, category.constData());
         previousHandler(message.type, context, message.text);
     }
-    markStartupPhase("QApplication");
+    markStartupPhase("QApplication", "building the main window");
     return app;
 }
 
@@ -371,7 +371,7 @@ QtApplication::QtApplication(int& argc, char** argv)
     installEndRequestHandlers();
     windowDestroyed_ = std::make_unique<WindowDestroyedFilter>(*form_);
     qapp_->installNativeEventFilter(windowDestroyed_.get());
-    markStartupPhase("main window built");
+    markStartupPhase("main window built", "showing the splash");
 }
 
 QtApplication::~QtApplication()
@@ -436,14 +436,14 @@ void QtApplication::showSplash(const Surface& picture)
     }
     if (splash_)
         splash->repaint();
-    markStartupPhase("splash shown");
+    markStartupPhase("splash shown", "reading the pictures and sounds");
 }
 
 void QtApplication::releaseSplash()
 {
     if (!splash_)
         return;
-    markStartupPhase("pictures and sounds loaded");
+    markStartupPhase("pictures and sounds loaded", "showing the main window");
     QWidget* splash = splash_.data();
     splash_ = nullptr;
     splash->close();
@@ -456,7 +456,7 @@ int QtApplication::run()
     int code = 0;
     if (!terminated_) {
         form_->showWindow();
-        markStartupPhase("window shown");
+        markStartupPhase("window shown", "starting the event loop");
         // Once the event loop turns, start-up is over.
         QTimer::singleShot(0, qapp_.get(), [] { disarmStartupWatchdog(); });
         code = QApplication::exec();

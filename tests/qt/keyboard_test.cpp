@@ -494,7 +494,8 @@ protected:
         explicit PressCounter(QWidget* window) : window_(window) { }
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (watched == window_->windowHandle() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+            if (watched == window_->windowHandle() &&
+                (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
                 const auto* key = static_cast<QKeyEvent*>(event);
                 if (key->key() == Qt::Key_Space && event->type() == QEvent::KeyPress)
                     ++spacePresses;
@@ -543,8 +544,8 @@ TEST_F(HeldOnX11, AKeyHeldForThreeSecondsPressesOnce)
             xcb_connection_t* c = x11->connection();
             std::free(xcb_xkb_per_client_flags_reply(
                 c,
-                xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                         0, 0, 0, 0),
+                xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0,
+                                         0, 0, 0),
                 nullptr));
         }
         keys.clear();
