@@ -156,6 +156,23 @@ void checkAddressSpace()
                           .arg(kLeastAddressSpace >> 20));
 }
 
+// The least number of files the game may have open at once: the toolkit and
+// the window take 10 to reach the first paint, the sound through a sound
+// server 22 in all, and a screen reader's bus a few more. With fewer, Qt
+// blamed a missing platform plugin, or the sound library gave up in silence.
+constexpr rlim_t kLeastDescriptors = 32;
+
+void checkDescriptors()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY ||
+        files.rlim_cur >= kLeastDescriptors)
+        return;
+    cannotOpenAWindow(QStringLiteral("only %1 files can be open at once (ulimit -n), and the game needs at least %2")
+                          .arg(qulonglong(files.rlim_cur))
+                          .arg(qulonglong(kLeastDescriptors)));
+}
+
 // Qt talks to the session bus (accessibility) and the X server through
 // threads of its own, and its main thread waits on them: in a process that
 // cannot start a thread (a per-user process limit used up) start-up would
@@ -281,6 +298,7 @@ std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
     // that went away) fails with EPIPE instead of ending the game.
     ::signal(SIGPIPE, SIG_IGN);
     checkAddressSpace();
+    checkDescriptors();
     checkThreads();
     identifyApplication();
     checkScaleFactor();

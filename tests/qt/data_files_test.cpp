@@ -211,6 +211,42 @@ TEST(StartUpReasons, LittleAddressSpaceEndsStartUpWithAMessageNeverAHangOrACrash
     }
 }
 
+// Too few files open at once (ulimit -n): Qt said a platform plugin could not
+// be found. The program names the limit and what it needs, before Qt
+// starts; with that many it starts.
+TEST(StartUpReasons, TooFewDescriptorsAreNamedBeforeAnyWindow)
+{
+    constexpr int kNeeded = 32;
+    const int limits[] = {6, kNeeded - 1, kNeeded};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<testsupport::ChildOptions> options;
+    for (const int n : limits) {
+        folders.push_back(std::make_unique<Folder>());
+        testsupport::ChildOptions o;
+        o.args = {"--nofile=" + std::to_string(n), PICOTAM_BINARY};
+        o.cwd = folders.back()->path();
+        o.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1",
+                 "PICOTAM_REPORT_FIRST_PAINT=1", "PICOTAM_EXIT_AFTER_FIRST_PAINT=1"};
+        o.clearGameSettings = true;
+        options.push_back(o);
+    }
+    const std::vector<testsupport::ChildResult> results = testsupport::runChildren("/usr/bin/prlimit", options);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const testsupport::ChildResult& r = results[i];
+        SCOPED_TRACE("ulimit -n " + std::to_string(limits[i]) + ": " + r.describe());
+        EXPECT_FALSE(r.hung);
+        if (limits[i] < kNeeded) {
+            EXPECT_TRUE(r.exited && r.status == 1);
+            EXPECT_EQ(r.err, "picotam: cannot open a window: only " + std::to_string(limits[i]) +
+                                 " files can be open at once (ulimit -n), and the game needs at least " +
+                                 std::to_string(kNeeded) + "\n");
+        } else {
+            EXPECT_TRUE(r.exited && r.status == 0);
+            EXPECT_NE(r.err.find("picotam: first paint"), std::string::npos);
+        }
+    }
+}
+
 // A process that can start no thread: Qt's main thread would wait for ever
 // on threads of its own (the session bus, the X server's events). The
 // program says so before Qt starts, at once, on every platform.
