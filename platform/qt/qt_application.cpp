@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cxxabi.h>
 #include <xcb/xcb.h>
 // The keyboard extension's C header names two fields `explicit`.
 #define explicit explicit_
@@ -33,8 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <iterator>
+#include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace platform::qt {
@@ -139,6 +143,32 @@ void identifyApplication()
     ::_exit(1);
 }
 
+// -------------------------------------------------------- memory running out
+//
+// An allocation that fails where no handler waits for it (in the toolkit's
+// own code, before main, in the error box) ends the program with a line that
+// names memory and status 1, not with an abort. Installed before the
+// program's other static objects are made.
+
+std::terminate_handler previousTerminate = nullptr;
+
+[[noreturn]] void onTerminate()
+{
+    // The type of the exception under way, asked without rethrowing it: a
+    // rethrow allocates.
+    const std::type_info* thrown = abi::__cxa_current_exception_type();
+    if (thrown != nullptr && (*thrown == typeid(std::bad_alloc) || *thrown == typeid(std::bad_array_new_length))) {
+        constexpr char kSaid[] = "picotam: the game ran out of memory (Cannot allocate memory)\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+        ::_exit(1);
+    }
+    if (previousTerminate != nullptr)
+        previousTerminate();
+    std::abort();
+}
+
+__attribute__((constructor(101))) void catchOutOfMemory() { previousTerminate = std::set_terminate(&onTerminate); }
+
 // The least address space the game starts in, with room to spare: Qt, the
 // sound library and the pictures take about 125 MB of it. With less, the
 // toolkit cannot start its threads and then waited for ever on work handed
@@ -154,6 +184,22 @@ void checkAddressSpace()
     cannotOpenAWindow(QStringLiteral("the address space is limited to %1 MiB, and the game needs at least %2 MiB")
                           .arg(space.rlim_cur >> 20)
                           .arg(kLeastAddressSpace >> 20));
+}
+
+// The least data segment (heap and every private writable mapping, thread
+// stacks included) the game starts in: under X11 it reaches the first paint
+// with 30 MiB, and the sound's threads take 8 MiB of stack each. With less,
+// Qt could start no thread, or crashed when an allocation of its own failed.
+constexpr rlim_t kLeastDataSegment = rlim_t(64) << 20;
+
+void checkDataSegment()
+{
+    rlimit data{};
+    if (::getrlimit(RLIMIT_DATA, &data) != 0 || data.rlim_cur == RLIM_INFINITY || data.rlim_cur >= kLeastDataSegment)
+        return;
+    cannotOpenAWindow(QStringLiteral("the data segment is limited to %1 MiB, and the game needs at least %2 MiB")
+                          .arg(data.rlim_cur >> 20)
+                          .arg(kLeastDataSegment >> 20));
 }
 
 // The least number of files the game may have open at once: the toolkit and
@@ -298,6 +344,7 @@ std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
     // that went away) fails with EPIPE instead of ending the game.
     ::signal(SIGPIPE, SIG_IGN);
     checkAddressSpace();
+    checkDataSegment();
     checkDescriptors();
     checkThreads();
     identifyApplication();
@@ -531,7 +578,10 @@ void QtApplication::showError(const std::string& message)
     std::cerr << text << std::endl;
     if (!errorBoxShown())
         return;
-    QMessageBox::critical(nullptr, QString::fromStdString(title_), QString::fromStdString(text));
+    // Memory ran out making the box: the words are on standard error.
+    try {
+        QMessageBox::critical(nullptr, QString::fromStdString(title_), QString::fromStdString(text));
+    } catch (const std::bad_alloc&) { }
 }
 
 Millis QtApplication::now()

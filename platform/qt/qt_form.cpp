@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -377,6 +378,10 @@ private:
 QImage toQImage(const Surface& picture)
 {
     QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
+    // Qt answers an allocation that fails with a null image, which the
+    // splash then drew from and wrote into.
+    if (image.isNull() && picture.width() > 0 && picture.height() > 0)
+        throw std::bad_alloc();
     for (int y = 0; y < picture.height(); ++y) {
         const Pixel* src = picture.row(y);
         auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
