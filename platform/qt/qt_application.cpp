@@ -13,7 +13,12 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cxxabi.h>
 #include <xcb/xcb.h>
+// The keyboard extension's C header names two fields `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -29,8 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <iterator>
+#include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace platform::qt {
@@ -135,6 +143,32 @@ void identifyApplication()
     ::_exit(1);
 }
 
+// -------------------------------------------------------- memory running out
+//
+// An allocation that fails where no handler waits for it (in the toolkit's
+// own code, before main, in the error box) ends the program with a line that
+// names memory and status 1, not with an abort. Installed before the
+// program's other static objects are made.
+
+std::terminate_handler previousTerminate = nullptr;
+
+[[noreturn]] void onTerminate()
+{
+    // The type of the exception under way, asked without rethrowing it: a
+    // rethrow allocates.
+    const std::type_info* thrown = abi::__cxa_current_exception_type();
+    if (thrown != nullptr && (*thrown == typeid(std::bad_alloc) || *thrown == typeid(std::bad_array_new_length))) {
+        constexpr char kSaid[] = "picotam: the game ran out of memory (Cannot allocate memory)\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+        ::_exit(1);
+    }
+    if (previousTerminate != nullptr)
+        previousTerminate();
+    std::abort();
+}
+
+__attribute__((constructor(101))) void catchOutOfMemory() { previousTerminate = std::set_terminate(&onTerminate); }
+
 // The least address space the game starts in, with room to spare: Qt, the
 // sound library and the pictures take about 125 MB of it. With less, the
 // toolkit cannot start its threads and then waited for ever on work handed
@@ -150,6 +184,39 @@ void checkAddressSpace()
     cannotOpenAWindow(QStringLiteral("the address space is limited to %1 MiB, and the game needs at least %2 MiB")
                           .arg(space.rlim_cur >> 20)
                           .arg(kLeastAddressSpace >> 20));
+}
+
+// The least data segment (heap and every private writable mapping, thread
+// stacks included) the game starts in: under X11 it reaches the first paint
+// with 30 MiB, and the sound's threads take 8 MiB of stack each. With less,
+// Qt could start no thread, or crashed when an allocation of its own failed.
+constexpr rlim_t kLeastDataSegment = rlim_t(64) << 20;
+
+void checkDataSegment()
+{
+    rlimit data{};
+    if (::getrlimit(RLIMIT_DATA, &data) != 0 || data.rlim_cur == RLIM_INFINITY || data.rlim_cur >= kLeastDataSegment)
+        return;
+    cannotOpenAWindow(QStringLiteral("the data segment is limited to %1 MiB, and the game needs at least %2 MiB")
+                          .arg(data.rlim_cur >> 20)
+                          .arg(kLeastDataSegment >> 20));
+}
+
+// The least number of files the game may have open at once: the toolkit and
+// the window take 10 to reach the first paint, the sound through a sound
+// server 22 in all, and a screen reader's bus a few more. With fewer, Qt
+// blamed a missing platform plugin, or the sound library gave up in silence.
+constexpr rlim_t kLeastDescriptors = 32;
+
+void checkDescriptors()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY ||
+        files.rlim_cur >= kLeastDescriptors)
+        return;
+    cannotOpenAWindow(QStringLiteral("only %1 files can be open at once (ulimit -n), and the game needs at least %2")
+                          .arg(qulonglong(files.rlim_cur))
+                          .arg(qulonglong(kLeastDescriptors)));
 }
 
 // Qt talks to the session bus (accessibility) and the X server through
@@ -247,12 +314,38 @@ void requireAWindow()
         cannotOpenAWindow(QStringLiteral("the platform \"%1\" has no screen").arg(name));
 }
 
+// A held key repeats. By default X11 sends each repeat as a release and a
+// press, which the toolkit recognises only when the press has already come
+// in by the time it looks at the release: a hold of Space counted as several
+// presses. With detectable auto-repeat the server sends the repeats as
+// presses alone, and the window (which counts a key once until its release)
+// drops them. Other window systems send no release with a repeat.
+void detectKeyRepeats()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    // A request of an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
+    if (xkb == nullptr || xkb->present == 0)
+        return;
+    const xcb_xkb_per_client_flags_cookie_t cookie =
+        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+    // Without it the window's own rule (a release and a press with one
+    // timestamp are a repeat) still holds.
+    std::free(xcb_xkb_per_client_flags_reply(connection, cookie, nullptr));
+}
+
 std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
 {
     // A write to a closed pipe (the standard error of a launcher or a log
     // that went away) fails with EPIPE instead of ending the game.
     ::signal(SIGPIPE, SIG_IGN);
     checkAddressSpace();
+    checkDataSegment();
+    checkDescriptors();
     checkThreads();
     identifyApplication();
     checkScaleFactor();
@@ -263,12 +356,13 @@ std::unique_ptr<QApplication> makeQApplication(int& argc, char** argv)
     qInstallMessageHandler(previousHandler);
     heldMessages = nullptr;
     requireAWindow();
+    detectKeyRepeats();
     for (const HeldMessage& message : held) {
         const QByteArray category = message.category.toLatin1();
         QMessageLogContext context(nullptr, 0, nullptr, category.constData());
         previousHandler(message.type, context, message.text);
     }
-    markStartupPhase("QApplication");
+    markStartupPhase("QApplication", "building the main window");
     return app;
 }
 
@@ -342,7 +436,7 @@ QtApplication::QtApplication(int& argc, char** argv)
     installEndRequestHandlers();
     windowDestroyed_ = std::make_unique<WindowDestroyedFilter>(*form_);
     qapp_->installNativeEventFilter(windowDestroyed_.get());
-    markStartupPhase("main window built");
+    markStartupPhase("main window built", "showing the splash");
 }
 
 QtApplication::~QtApplication()
@@ -407,14 +501,14 @@ void QtApplication::showSplash(const Surface& picture)
     }
     if (splash_)
         splash->repaint();
-    markStartupPhase("splash shown");
+    markStartupPhase("splash shown", "reading the pictures and sounds");
 }
 
 void QtApplication::releaseSplash()
 {
     if (!splash_)
         return;
-    markStartupPhase("pictures and sounds loaded");
+    markStartupPhase("pictures and sounds loaded", "showing the main window");
     QWidget* splash = splash_.data();
     splash_ = nullptr;
     splash->close();
@@ -427,7 +521,7 @@ int QtApplication::run()
     int code = 0;
     if (!terminated_) {
         form_->showWindow();
-        markStartupPhase("window shown");
+        markStartupPhase("window shown", "starting the event loop");
         // Once the event loop turns, start-up is over.
         QTimer::singleShot(0, qapp_.get(), [] { disarmStartupWatchdog(); });
         code = QApplication::exec();
@@ -484,7 +578,10 @@ void QtApplication::showError(const std::string& message)
     std::cerr << text << std::endl;
     if (!errorBoxShown())
         return;
-    QMessageBox::critical(nullptr, QString::fromStdString(title_), QString::fromStdString(text));
+    // Memory ran out making the box: the words are on standard error.
+    try {
+        QMessageBox::critical(nullptr, QString::fromStdString(title_), QString::fromStdString(text));
+    } catch (const std::bad_alloc&) { }
 }
 
 Millis QtApplication::now()

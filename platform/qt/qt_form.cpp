@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -394,6 +395,10 @@ private:
 QImage toQImage(const Surface& picture)
 {
     QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
+    // Qt answers an allocation that fails with a null image, which the
+    // splash then drew from and wrote into.
+    if (image.isNull() && picture.width() > 0 && picture.height() > 0)
+        throw std::bad_alloc();
     for (int y = 0; y < picture.height(); ++y) {
         const Pixel* src = picture.row(y);
         auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -546,24 +551,32 @@ public:
     {
         if (event->type() == QEvent::WindowActivate && watched == form_.window())
             form_.settleFocusSoon();
+        if (event->type() == QEvent::WindowDeactivate && watched == form_.window()) {
+            // A key released in another window never comes back here.
+            form_.heldKeys_.releaseAll();
+            return false;
+        }
         if (!isPlayerInput(event->type()) || !form_.owns(watched))
             return false;
         // Whatever the press does to the menus, the keyboard must end up where
         // the game hears it.
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
             form_.settleFocusSoon();
+        // Every press and release is noted, wherever it goes: a release the
+        // menus or a disabled window took still ends the hold.
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        const bool fresh = key && form_.heldKeys_.note(*static_cast<QKeyEvent*>(event));
         if (!form_.enabled_)
             return true;
-        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
         if (key && form_.menusHaveKeyboard() && isMenuKey(*static_cast<QKeyEvent*>(event))) {
             // F10 again leaves the menus, as Escape does from the bar.
-            if (event->type() == QEvent::KeyPress)
+            if (event->type() == QEvent::KeyPress && fresh)
                 form_.leaveMenus();
             return true;
         }
         if (!key || form_.menusHaveKeyboard())
             return false;
-        return form_.takeKey(*static_cast<QKeyEvent*>(event));
+        return form_.takeKey(*static_cast<QKeyEvent*>(event), fresh);
     }
 
 private:
@@ -791,11 +804,47 @@ void QtForm::announce(const std::string& text)
     static_cast<AnnouncementLine*>(announcements_)->say(QString::fromStdString(text));
 }
 
-bool QtForm::takeKey(const QKeyEvent& event)
+QtForm::HeldKeys::Id QtForm::HeldKeys::idOf(const QKeyEvent& event)
 {
-    // Each key goes to the game once: on its press, not its repeats. Its
-    // release goes nowhere either, so no button presses itself on Space.
-    const bool press = event.type() == QEvent::KeyPress && !event.isAutoRepeat();
+    return event.nativeScanCode() != 0 ? Id{true, int(event.nativeScanCode())} : Id{false, event.key()};
+}
+
+bool QtForm::HeldKeys::note(const QKeyEvent& event)
+{
+    const Id id = idOf(event);
+    if (event.type() == QEvent::KeyRelease) {
+        if (!event.isAutoRepeat()) {
+            down_.erase(id);
+            releasedAt_[id] = event.timestamp();
+        }
+        return false;
+    }
+    // A press of a key already down is a repeat (X11 with detectable
+    // auto-repeat sends them so, unflagged).
+    if (!down_.insert(id).second || event.isAutoRepeat())
+        return false;
+    // X11 otherwise sends a repeat as a release and a press with one
+    // timestamp, and the toolkit flags the pair only when the press is
+    // already in when it reads the release. (Events made by a program may
+    // carry no scan code, or no time at all, and their times may well
+    // repeat.)
+    const auto released = releasedAt_.find(id);
+    return !(id.first && event.timestamp() != 0 && released != releasedAt_.end() &&
+             released->second == event.timestamp());
+}
+
+void QtForm::HeldKeys::releaseAll()
+{
+    down_.clear();
+    releasedAt_.clear();
+}
+
+bool QtForm::takeKey(const QKeyEvent& event, bool fresh)
+{
+    // Each key goes to the game once: on the press that starts its hold,
+    // not its repeats. Its release goes nowhere either, so no button presses
+    // itself on Space.
+    const bool press = event.type() == QEvent::KeyPress && fresh;
     if (isMenuKey(event)) {
         if (press && acceptsInput())
             openMenuBar();

@@ -13,8 +13,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -162,8 +165,28 @@ public:
 private:
     class InputGate;
 
+    // Which keys are down, so that a key counts once from its press to its
+    // release whatever the toolkit calls a repeat.
+    class HeldKeys {
+    public:
+        // Notes a press or a release; true for a press that starts a hold.
+        bool note(const QKeyEvent& event);
+        // Every key counts as released (the focus left the window).
+        void releaseAll();
+
+    private:
+        // A key by its native scan code, or by the toolkit's key where the
+        // event has none (an event made by a program).
+        using Id = std::pair<bool, int>;
+        static Id idOf(const QKeyEvent& event);
+
+        std::set<Id> down_;
+        std::map<Id, quint64> releasedAt_;
+    };
+
     // A key for the window (not for its menus); true if no widget may see it.
-    bool takeKey(const QKeyEvent& event);
+    // fresh: the press starts a hold.
+    bool takeKey(const QKeyEvent& event, bool fresh);
     // Whether the menu bar or one of its drop-downs has the keyboard.
     bool menusHaveKeyboard() const;
     // F10: the first entry of the menu bar that can be chosen, opened.
@@ -183,6 +206,7 @@ private:
     // shown afresh for each.
     QWidget* announcements_ = nullptr;
     std::unique_ptr<InputGate> gate_;
+    HeldKeys heldKeys_;
     QImage image_;
     BorderIcons icons_ = biSystemMenu | biMinimize;
     QIcon windowIcon_;

@@ -74,9 +74,9 @@ bool reportFirstPaint() { return envIsOne("PICOTAM_REPORT_FIRST_PAINT"); }
 
 bool exitAfterFirstPaint() { return envIsOne("PICOTAM_EXIT_AFTER_FIRST_PAINT"); }
 
-void markStartupPhase(const char* phase)
+void markStartupPhase(const char* phase, const char* next)
 {
-    startupStep(phase);
+    startupStep(phase, next);
     if (reportFirstPaint())
         startupPhases().push_back(StartupPhase{phase, StartupClock::now(), pageFaultsSoFar()});
 }

@@ -7,8 +7,9 @@
 
 namespace platform::qt {
 
-// Notes a phase of start-up, when the report is on.
-void markStartupPhase(const char* phase);
+// A phase of start-up is done, next is what follows: a step for the
+// watchdog, and a note when the report is on.
+void markStartupPhase(const char* phase, const char* next);
 // Whether the report is on, and whether the program ends after it.
 bool reportFirstPaint();
 bool exitAfterFirstPaint();

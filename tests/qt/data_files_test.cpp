@@ -171,23 +171,36 @@ INSTANTIATE_TEST_SUITE_P(Each, FileKinds, ::testing::Range(0, 5), [](const auto&
 
 using testsupport::readFile;
 using testsupport::writeFile;
-// Little address space at start-up: about 100 MB was too little for the
-// threads Qt starts (start-up waited for ever on image work handed to them)
-// and for Qt's own allocations (it crashed). Under 160 MiB the program now
-// says so before any window and ends with status 1; with just enough it
-// starts.
-TEST(StartUpReasons, LittleAddressSpaceEndsStartUpWithAMessageNeverAHangOrACrash)
+// Little memory at start-up, as an address space (prlimit --as) or a data
+// segment (prlimit --data, thread stacks included): about 100 MB of address
+// space was too little for the threads Qt starts (start-up waited for ever
+// on image work handed to them) and for Qt's own allocations (it crashed);
+// 10 to 26 MiB of data segment crashed, or waited for the watchdog. Under
+// the game's floors the program says so before any window and ends with
+// status 1; above them it starts. (scripts/memory-floors walks every 10 MiB
+// from the loader's floor to 400 MiB.)
+TEST(StartUpReasons, LittleMemoryEndsStartUpWithAMessageNeverAHangOrACrash)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
 #endif
-    const int megabytes[] = {100, 110, 125, 150, 170};  // below about 60 the loader itself fails
+    const struct {
+        const char* kind;
+        const char* named;
+        int floor;
+        int megabytes;
+    } cases[] = {
+        // Below about 77 MiB of address space the loader itself fails.
+        {"as", "address space", 160, 100}, {"as", "address space", 160, 125}, {"as", "address space", 160, 150},
+        {"as", "address space", 160, 170}, {"data", "data segment", 64, 10},  {"data", "data segment", 64, 26},
+        {"data", "data segment", 64, 63},  {"data", "data segment", 64, 64},
+    };
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<testsupport::ChildOptions> options;
-    for (int mb : megabytes) {
+    for (const auto& c : cases) {
         folders.push_back(std::make_unique<Folder>());
         testsupport::ChildOptions o;
-        o.args = {"--as=" + std::to_string(std::int64_t(mb) << 20), PICOTAM_BINARY};
+        o.args = {std::string("--") + c.kind + "=" + std::to_string(std::int64_t(c.megabytes) << 20), PICOTAM_BINARY};
         o.cwd = folders.back()->path();
         o.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1",
                  "PICOTAM_REPORT_FIRST_PAINT=1", "PICOTAM_EXIT_AFTER_FIRST_PAINT=1"};
@@ -198,15 +211,53 @@ TEST(StartUpReasons, LittleAddressSpaceEndsStartUpWithAMessageNeverAHangOrACrash
     const std::vector<testsupport::ChildResult> results = testsupport::runChildren("/usr/bin/prlimit", options);
     for (std::size_t i = 0; i < results.size(); ++i) {
         const testsupport::ChildResult& r = results[i];
-        SCOPED_TRACE(std::to_string(megabytes[i]) + " MiB: " + r.describe());
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string("--") + c.kind + " " + std::to_string(c.megabytes) + " MiB: " + r.describe());
         EXPECT_FALSE(r.hung);
         EXPECT_TRUE(r.exited);
-        if (megabytes[i] < 160) {
+        if (c.megabytes < c.floor) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "picotam: cannot open a window: the address space is limited to " +
-                                 std::to_string(megabytes[i]) + " MiB, and the game needs at least 160 MiB\n");
+            EXPECT_EQ(r.err, "picotam: cannot open a window: the " + std::string(c.named) + " is limited to " +
+                                 std::to_string(c.megabytes) + " MiB, and the game needs at least " +
+                                 std::to_string(c.floor) + " MiB\n");
         } else {
             EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
+// Too few files open at once (ulimit -n): Qt said a platform plugin could not
+// be found. The program names the limit and what it needs, before Qt
+// starts; with that many it starts.
+TEST(StartUpReasons, TooFewDescriptorsAreNamedBeforeAnyWindow)
+{
+    constexpr int kNeeded = 32;
+    const int limits[] = {6, kNeeded - 1, kNeeded};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<testsupport::ChildOptions> options;
+    for (const int n : limits) {
+        folders.push_back(std::make_unique<Folder>());
+        testsupport::ChildOptions o;
+        o.args = {"--nofile=" + std::to_string(n), PICOTAM_BINARY};
+        o.cwd = folders.back()->path();
+        o.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PICOTAM_NO_ERROR_BOX=1",
+                 "PICOTAM_REPORT_FIRST_PAINT=1", "PICOTAM_EXIT_AFTER_FIRST_PAINT=1"};
+        o.clearGameSettings = true;
+        options.push_back(o);
+    }
+    const std::vector<testsupport::ChildResult> results = testsupport::runChildren("/usr/bin/prlimit", options);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const testsupport::ChildResult& r = results[i];
+        SCOPED_TRACE("ulimit -n " + std::to_string(limits[i]) + ": " + r.describe());
+        EXPECT_FALSE(r.hung);
+        if (limits[i] < kNeeded) {
+            EXPECT_TRUE(r.exited && r.status == 1);
+            EXPECT_EQ(r.err, "picotam: cannot open a window: only " + std::to_string(limits[i]) +
+                                 " files can be open at once (ulimit -n), and the game needs at least " +
+                                 std::to_string(kNeeded) + "\n");
+        } else {
+            EXPECT_TRUE(r.exited && r.status == 0);
+            EXPECT_NE(r.err.find("picotam: first paint"), std::string::npos);
         }
     }
 }

@@ -4,6 +4,7 @@
 // find the window, the board, the buttons and the announcements by name.
 #include <QAccessible>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,10 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+// The keyboard extension's C header names two fields `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <chrono>
 #include <cstdlib>
@@ -60,10 +65,11 @@ public:
         while (!app_.terminated() && app_.now() < end)
             app_.waitForEvents(end);
     }
-    // Lets the event loop run until ready() holds, or ten seconds.
-    bool until(const std::function<bool()>& ready)
+    // Lets the event loop run until ready() holds, or `limit` has passed.
+    bool until(const std::function<bool()>& ready, Millis limit = 10000)
     {
-        for (int i = 0; i < 1000 && !ready(); ++i)
+        const Millis end = app_.now() + limit;
+        while (!ready() && app_.now() < end)
             pump(10);
         return ready();
     }
@@ -523,6 +529,123 @@ TEST(KeyboardOnX11, AHammerTurnAMiniGameAndTheScoreResetWithKeysAlone)
     key("Down");
     key("Return");
     EXPECT_TRUE(until([&] { return score() == 200 && hits() == 0; }));
+}
+
+// ------------------------------------------- held keys on a real X server
+
+// Keys held down on the X server (xdotool through XTEST, so that the server
+// repeats them as it does a keyboard's) while the window takes its events.
+class HeldOnX11 : public ::testing::Test {
+protected:
+    HeldOnX11()
+    {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        app = std::make_unique<platform::qt::QtApplication>(argc, argv);
+        form = &app->qtForm();
+        form->onKey = [this](Key key) { keys.push_back(key); };
+        const platform::Surface glyph(48, 31, platform::rgb(204, 204, 204));
+        form->addButton(252, 296, 56, 41, glyph, platform::rgb(204, 204, 204)).onClick = [this] { ++clicks; };
+        counter = std::make_unique<PressCounter>(form->window());
+        qApp->installEventFilter(counter.get());
+        window = std::make_unique<ShownWindow>(*app);
+    }
+
+    // What the window system handed the main window: presses of Space, and
+    // releases of X (the mark that all before it has come in).
+    class PressCounter : public QObject {
+    public:
+        explicit PressCounter(QWidget* window) : window_(window) { }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == window_->windowHandle() &&
+                (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_Space && event->type() == QEvent::KeyPress)
+                    ++spacePresses;
+                if (key->key() == Qt::Key_X && event->type() == QEvent::KeyRelease)
+                    ++marks;
+            }
+            return false;
+        }
+        int spacePresses = 0;
+        int marks = 0;
+
+    private:
+        QWidget* window_;
+    };
+
+    static void xdotool(const std::string& args) { testsupport::commandOutput("xdotool " + args + " 2>/dev/null"); }
+
+    // Types X and waits until the window has taken it: every key event sent
+    // before it has been handled then.
+    bool settled()
+    {
+        const int before = counter->marks;
+        xdotool("key x");
+        return window->until([&] { return counter->marks > before; }, 60000);
+    }
+
+    testsupport::VirtualDisplay display;
+    std::unique_ptr<platform::qt::QtApplication> app;
+    platform::qt::QtForm* form = nullptr;
+    std::unique_ptr<PressCounter> counter;
+    std::unique_ptr<ShownWindow> window;
+    std::vector<Key> keys;
+    int clicks = 0;
+};
+
+// Held for 3 s, as the server sends the repeats to the game (presses
+// alone) and as it sends them to a client that has not asked (a release and
+// a press each).
+TEST_F(HeldOnX11, AKeyHeldForThreeSecondsPressesOnce)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    for (const bool detectable : {true, false}) {
+        SCOPED_TRACE(detectable ? "repeats as presses" : "repeats as releases and presses");
+        if (!detectable) {
+            xcb_connection_t* c = x11->connection();
+            std::free(xcb_xkb_per_client_flags_reply(
+                c,
+                xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0,
+                                         0, 0, 0),
+                nullptr));
+        }
+        keys.clear();
+        const int pressesBefore = counter->spacePresses;
+        xdotool("keydown space");
+        window->pump(3000);
+        xdotool("keyup space");
+        ASSERT_TRUE(settled()) << "the window never took a key; " << display.report();
+        const int presses = counter->spacePresses - pressesBefore;
+        ASSERT_GT(presses, 1) << "the X server sent no repeat of the held key";
+        EXPECT_EQ(keys.size(), 1u) << "a held key counts once until its release (" << presses
+                                   << " presses came from the server)";
+        // And the next press is a press again.
+        xdotool("key space");
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(keys, (std::vector<Key>{Key::Space, Key::Space}));
+    }
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(HeldOnX11, AKeyReleasedInAnotherWindowCountsAsReleased)
+{
+    xdotool("keydown space");
+    ASSERT_TRUE(window->until([&] { return keys.size() == 1; }, 60000));
+    // The focus goes to another window; Space comes up there.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 60000));
+    xdotool("keyup space");
+    form->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->window(), 60000));
+    xdotool("key space");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(keys, (std::vector<Key>{Key::Space, Key::Space}))
+        << "a key counts as released once the focus leaves the window";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "app/form1.h"
 #include "platform/qt/qt_application.h"
+#include "tests/support/child_process.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/scripted_qt_application.h"
 
@@ -146,11 +147,14 @@ TEST_F(RealGame, StartPressedAsTheWindowAppearsIsHeard)
                pressed = Clock::now();
                clickStart();
            }},
-          {[&] { return app->sdlSound().lastStartDelay() || Clock::now() - pressed > std::chrono::seconds(2); },
+          {[&] {
+               return app->sdlSound().lastStartDelay() ||
+                      Clock::now() - pressed > testsupport::stretched(std::chrono::seconds(2));
+           },
            [] {}}});
     const std::optional<std::chrono::microseconds> delay = app->sdlSound().lastStartDelay();
     ASSERT_TRUE(delay) << "the spin's sound never reached the device";
-    EXPECT_LT(*delay, std::chrono::seconds(1));
+    EXPECT_LT(*delay, testsupport::stretched(std::chrono::seconds(1)));
     std::printf("START pressed at the first paint: its sound reached the device after %.1f ms\n",
                 double(delay->count()) / 1000);
 }

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/game_fixture.h"
 
 extern char** environ;
@@ -139,7 +140,7 @@ public:
     // A line of its output, or nothing if none came within the limit.
     std::optional<std::string> readLine(std::chrono::milliseconds limit)
     {
-        const auto end = Clock::now() + limit;
+        const auto end = Clock::now() + testsupport::stretched(limit);
         for (;;) {
             const auto newline = buffer_.find('\n');
             if (newline != std::string::npos) {
@@ -155,7 +156,7 @@ public:
     // All of its output up to its end.
     std::string readAll(std::chrono::milliseconds limit)
     {
-        const auto end = Clock::now() + limit;
+        const auto end = Clock::now() + testsupport::stretched(limit);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0 || !readSome(int(left)))
@@ -163,13 +164,16 @@ public:
         }
     }
 
-    // Waits for the end; kills it after the limit. The wait status, or
-    // nothing if it had to be killed.
+    // Waits for the end; kills it after the limit (stretched as the test run
+    // asks). The wait status, or nothing if it had to be killed.
     std::optional<int> wait(std::chrono::milliseconds limit)
+    {
+        return waitUntil(Clock::now() + testsupport::stretched(limit));
+    }
+    std::optional<int> waitUntil(Clock::time_point end)
     {
         if (status_)
             return status_;
-        const auto end = Clock::now() + limit;
         while (Clock::now() < end)
             if (!poll(20ms))
                 return status_;
@@ -309,7 +313,7 @@ public:
         } catch (const std::exception& e) {
             return std::string("cannot start pulseaudio: ") + e.what();
         }
-        const auto end = Clock::now() + limit;
+        const auto end = Clock::now() + testsupport::stretched(limit);
         while (Clock::now() < end) {
             if (!daemon_->running()) {
                 const std::optional<int> st = daemon_->wait(0ms);
@@ -473,7 +477,8 @@ TEST(SoundStream, OnAQuietStageTheStreamGoesAndTheNextSoundBringsItBack)
         // A null sink renders in clocked blocks of up to 2 s while no stream
         // asks for less, and a new stream's first period may wait for the
         // block under way to end; nothing on the game's side waits longer.
-        EXPECT_LT(us, 2'500'000) << "the sound waited for something other than the device";
+        EXPECT_LT(std::chrono::microseconds(us), testsupport::stretched(2500ms))
+            << "the sound waited for something other than the device";
         EXPECT_EQ(streams(), 1u);
         char ms[32];
         std::snprintf(ms, sizeof ms, "%s%.1f ms", delays.empty() ? "" : ", ", double(us) / 1000);
@@ -496,7 +501,8 @@ TEST(SoundStream, OnAQuietStageTheStreamGoesAndTheNextSoundBringsItBack)
 // A sound server that stops answering once the game has its device open (a
 // paused or stuck server: here the daemon stopped with SIGSTOP) holds up
 // neither the player's end nor the game's: the sound player's close and the
-// real program's end request both finish within 2 s. The audio library's
+// real program's end request both finish within 2 s (on an idle machine;
+// the test run stretches the limit for a loaded one). The audio library's
 // thread waits on the server for ever; nothing on the way out may wait on it.
 TEST(SoundStream, AStalledServerHoldsUpNeitherThePlayersCloseNorTheGamesEnd)
 {
@@ -531,9 +537,9 @@ TEST(SoundStream, AStalledServerHoldsUpNeitherThePlayersCloseNorTheGamesEnd)
 #else
     constexpr auto kEndLimit = 2s;
 #endif
-    const std::optional<int> playerStatus = player.wait(kEndLimit);
-    const std::optional<int> gameStatus =
-        game.wait(std::chrono::duration_cast<std::chrono::milliseconds>(kEndLimit - (Clock::now() - closing)));
+    const auto deadline = closing + testsupport::stretched(kEndLimit);
+    const std::optional<int> playerStatus = player.waitUntil(deadline);
+    const std::optional<int> gameStatus = game.waitUntil(deadline);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count();
     ::kill(server.daemonPid(), SIGCONT);
     EXPECT_TRUE(playerStatus && WIFEXITED(*playerStatus) && WEXITSTATUS(*playerStatus) == 0)

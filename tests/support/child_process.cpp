@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -153,9 +155,16 @@ void LiveChild::killHung()
     ::kill(pid_, SIGKILL);
 }
 
+std::chrono::milliseconds stretched(std::chrono::milliseconds limit)
+{
+    const char* text = std::getenv("PICOTAM_TEST_TIME_SCALE");
+    const double scale = text != nullptr ? std::atof(text) : 1.0;
+    return scale > 1.0 ? std::chrono::milliseconds(std::llround(double(limit.count()) * scale)) : limit;
+}
+
 ChildResult LiveChild::wait(std::chrono::milliseconds limit)
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + stretched(limit);
     while (!poll()) {
         if (std::chrono::steady_clock::now() > until && !result_.hung)
             killHung();
@@ -200,7 +209,7 @@ std::vector<ChildResult> runChildren(const std::string& program, const std::vect
                 signalled[i] = true;
                 child.signal(o.signal);
             }
-            if (child.running() >= o.limit && !child.result().hung)
+            if (child.running() >= stretched(o.limit) && !child.result().hung)
                 child.killHung();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -63,6 +63,11 @@ struct ChildResult {
     std::string describe() const;
 };
 
+// A hang detector's time limit, stretched by the factor the test run sets in
+// PICOTAM_TEST_TIME_SCALE (a loaded machine runs everything slower; 1
+// without it). Every child's limit and wait goes through it.
+std::chrono::milliseconds stretched(std::chrono::milliseconds limit);
+
 // Whether the process has a handler for sig (its SigCgt mask in /proc).
 bool catches(pid_t pid, int sig);
 
