@@ -234,26 +234,32 @@ std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* imag
     return std::to_string(at) + " sound " + std::string(kind) + " " + hex(h);
 }
 
+// --------------------------------------------------------------------- waits
+
+Waits::Wait::Wait(Waits* waits) : waits_(waits)
+{
+    if (waits_ != nullptr)
+        waits_->open_.push_back(false);
+}
+
+Waits::Wait::~Wait()
+{
+    if (waits_ != nullptr)
+        waits_->open_.pop_back();
+}
+
+void Waits::deliver()
+{
+    if (!open_.empty())
+        open_.back() = true;
+}
+
 // ------------------------------------------------------------------ recorder
-
-Recorder::Wait::Wait(Recorder* recorder) : recorder_(recorder)
-{
-    if (recorder_ != nullptr)
-        recorder_->waits_.push_back(false);
-}
-
-Recorder::Wait::~Wait()
-{
-    if (recorder_ != nullptr)
-        recorder_->waits_.pop_back();
-}
 
 void Recorder::delivered(Event event)
 {
-    if (!waits_.empty()) {
-        event.sameWait = waits_.back();
-        waits_.back() = true;
-    }
+    event.sameWait = waits.delivering();
+    waits.deliver();
     events_.push_back(event);
 }
 
@@ -265,18 +271,6 @@ void Recorder::drew(Millis at, int range, int use, int value)
 void Recorder::readClock(Millis at) { events_.push_back(Event{at, Kind::Clock}); }
 
 // ------------------------------------------------------------------ replayer
-
-Replayer::Wait::Wait(Replayer* replayer) : replayer_(replayer)
-{
-    if (replayer_ != nullptr)
-        replayer_->waits_.push_back(false);
-}
-
-Replayer::Wait::~Wait()
-{
-    if (replayer_ != nullptr)
-        replayer_->waits_.pop_back();
-}
 
 std::string Replayer::whereNext() const
 {
@@ -291,11 +285,9 @@ const Event* Replayer::next()
     if (finished() || !events_[at_].delivered())
         return nullptr;
     const Event& event = events_[at_];
-    const bool delivering = !waits_.empty() && waits_.back();
-    if (event.sameWait != delivering)
+    if (event.sameWait != waits.delivering())
         return nullptr;  // it came in another wait
-    if (!waits_.empty())
-        waits_.back() = true;
+    waits.deliver();
     ++at_;
     now_ = event.at;
     return &event;

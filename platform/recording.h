@@ -101,6 +101,33 @@ std::string logLine(const Frame& frame, std::string& controls);
 // "1046 sound once 5d1e..." (kind: once, loop or stop; the sound by a hash of its bytes)
 std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size);
 
+// ------------------------------------------------------------------- waits
+
+// The backend's pumps of its events, nested while a handler waits: for each
+// open one, whether it has delivered an input or tick yet.
+class Waits {
+public:
+    // For the life of one pump (nothing without waits to keep).
+    class Wait {
+    public:
+        explicit Wait(Waits* waits);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        Waits* waits_;
+    };
+
+    // Whether the innermost open wait has delivered anything.
+    bool delivering() const { return !open_.empty() && open_.back(); }
+    // It delivers something now.
+    void deliver();
+
+private:
+    std::vector<bool> open_;
+};
+
 // ---------------------------------------------------------------- recorder
 
 // Takes down a game as a backend hands it things: the backend opens a wait
@@ -108,17 +135,7 @@ std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* imag
 // each delivered, and the game's draws and clock reads.
 class Recorder {
 public:
-    // For the life of one pump of the backend's events.
-    class Wait {
-    public:
-        explicit Wait(Recorder* recorder);
-        ~Wait();
-        Wait(const Wait&) = delete;
-        Wait& operator=(const Wait&) = delete;
-
-    private:
-        Recorder* recorder_;
-    };
+    Waits waits;
 
     // An input or a tick, about to reach the game (or be refused by the
     // window: a replay refuses it the same way).
@@ -130,7 +147,6 @@ public:
 
 private:
     std::vector<Event> events_;
-    std::vector<bool> waits_;  // for each open wait: whether it has delivered
 };
 
 // What a replay found the game doing where the recording says otherwise:
@@ -147,16 +163,7 @@ class Replayer {
 public:
     explicit Replayer(std::vector<Event> events) : events_(std::move(events)) { }
 
-    class Wait {
-    public:
-        explicit Wait(Replayer* replayer);
-        ~Wait();
-        Wait(const Wait&) = delete;
-        Wait& operator=(const Wait&) = delete;
-
-    private:
-        Replayer* replayer_;
-    };
+    Waits waits;
 
     // The input or tick the open wait delivers next, if the recording has
     // one there; the replay's clock is then at its time.
@@ -175,7 +182,6 @@ private:
     std::vector<Event> events_;
     std::size_t at_ = 0;
     Millis now_ = 0;
-    std::vector<bool> waits_;
 };
 
 }  // namespace platform::recording

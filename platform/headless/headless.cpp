@@ -393,9 +393,9 @@ bool HeadlessApplication::dispatchOneDue()
 
 void HeadlessApplication::processEvents()
 {
-    const recording::Recorder::Wait taking(recorder_.get());
+    const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr);
     if (replayer_) {
-        const recording::Replayer::Wait giving(replayer_.get());
+        const recording::Waits::Wait giving(&replayer_->waits);
         replayWait();
         return;
     }
@@ -406,9 +406,9 @@ void HeadlessApplication::waitForEvents(Millis deadline)
 {
     if (terminated_)
         return;
-    const recording::Recorder::Wait taking(recorder_.get());
+    const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr);
     if (replayer_) {
-        const recording::Replayer::Wait giving(replayer_.get());
+        const recording::Waits::Wait giving(&replayer_->waits);
         if (replayWait())
             return;
         if (replayer_->finished())
@@ -435,7 +435,7 @@ void HeadlessApplication::runUntil(Millis t)
         return;
     }
     while (!terminated_) {
-        if (const recording::Recorder::Wait taking(recorder_.get()); dispatchOneDue())
+        if (const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr); dispatchOneDue())
             continue;
         const std::optional<Millis> next = nextItemTime();
         if (!next || *next > t)
@@ -452,7 +452,7 @@ bool HeadlessApplication::runUntil(const std::function<bool()>& pred, Millis lim
         if (replayer_) {
             // Each turn of the top level is a wait of its own, as the event
             // loop's are.
-            const recording::Replayer::Wait giving(replayer_.get());
+            const recording::Waits::Wait giving(&replayer_->waits);
             if (replayWait())
                 continue;
             if (!replayer_->finished())
@@ -460,7 +460,7 @@ bool HeadlessApplication::runUntil(const std::function<bool()>& pred, Millis lim
             terminate();
             break;
         }
-        if (const recording::Recorder::Wait taking(recorder_.get()); dispatchOneDue())
+        if (const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr); dispatchOneDue())
             continue;
         const std::optional<Millis> next = nextItemTime();
         if (!next || *next > limit)

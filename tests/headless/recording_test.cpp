@@ -87,19 +87,20 @@ TEST(Recording, WhatOneWaitDeliveredTheReplayDeliversInOneWait)
 {
     using platform::recording::Recorder;
     using platform::recording::Replayer;
+    using platform::recording::Waits;
     Recorder recorder;
     {
-        const Recorder::Wait first(&recorder);
+        const Waits::Wait first(&recorder.waits);
         recorder.delivered({10, Kind::Tick, 0});
         {
-            const Recorder::Wait nested(&recorder);  // the tick's handler waits
+            const Waits::Wait nested(&recorder.waits);  // the tick's handler waits
             recorder.delivered({12, Kind::Key, 0});
         }
         recorder.drew(12, 6, 0, 4);
         recorder.delivered({12, Kind::Tick, 1});
     }
     {
-        const Recorder::Wait second(&recorder);
+        const Waits::Wait second(&recorder.waits);
         recorder.delivered({30, Kind::Click, 0});
     }
     const std::vector<Event>& events = recorder.events();
@@ -110,10 +111,10 @@ TEST(Recording, WhatOneWaitDeliveredTheReplayDeliversInOneWait)
 
     Replayer replayer(platform::recording::read(platform::recording::write(events)));
     {
-        const Replayer::Wait first(&replayer);
+        const Waits::Wait first(&replayer.waits);
         ASSERT_NE(replayer.next(), nullptr);
         {
-            const Replayer::Wait nested(&replayer);
+            const Waits::Wait nested(&replayer.waits);
             const Event* key = replayer.next();
             ASSERT_NE(key, nullptr);
             EXPECT_EQ(key->kind, Kind::Key);
@@ -125,7 +126,7 @@ TEST(Recording, WhatOneWaitDeliveredTheReplayDeliversInOneWait)
         EXPECT_EQ(tick->a, 1);
         EXPECT_EQ(replayer.next(), nullptr) << "the first wait gave the second wait's click";
     }
-    const Replayer::Wait second(&replayer);
+    const Waits::Wait second(&replayer.waits);
     ASSERT_NE(replayer.next(), nullptr);
     EXPECT_EQ(replayer.now(), 30);
     EXPECT_TRUE(replayer.finished());
