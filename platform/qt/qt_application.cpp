@@ -176,15 +176,20 @@ __attribute__((constructor(101))) void catchOutOfMemory() { previousTerminate = 
 // so instead, before Qt starts.
 constexpr rlim_t kLeastAddressSpace = rlim_t(160) << 20;
 
-void checkAddressSpace()
+// A memory limit (resource) below least ends start-up with a message that
+// names it (what).
+void checkMemoryLimit(decltype(RLIMIT_AS) resource, rlim_t least, const char* what)
 {
-    rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY || space.rlim_cur >= kLeastAddressSpace)
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= least)
         return;
-    cannotOpenAWindow(QStringLiteral("the address space is limited to %1 MiB, and the game needs at least %2 MiB")
-                          .arg(space.rlim_cur >> 20)
-                          .arg(kLeastAddressSpace >> 20));
+    cannotOpenAWindow(QStringLiteral("the %1 is limited to %2 MiB, and the game needs at least %3 MiB")
+                          .arg(QLatin1String(what))
+                          .arg(limit.rlim_cur >> 20)
+                          .arg(least >> 20));
 }
+
+void checkAddressSpace() { checkMemoryLimit(RLIMIT_AS, kLeastAddressSpace, "address space"); }
 
 // The least data segment (heap and every private writable mapping, thread
 // stacks included) the game starts in: under X11 it reaches the first paint
@@ -192,15 +197,7 @@ void checkAddressSpace()
 // Qt could start no thread, or crashed when an allocation of its own failed.
 constexpr rlim_t kLeastDataSegment = rlim_t(64) << 20;
 
-void checkDataSegment()
-{
-    rlimit data{};
-    if (::getrlimit(RLIMIT_DATA, &data) != 0 || data.rlim_cur == RLIM_INFINITY || data.rlim_cur >= kLeastDataSegment)
-        return;
-    cannotOpenAWindow(QStringLiteral("the data segment is limited to %1 MiB, and the game needs at least %2 MiB")
-                          .arg(data.rlim_cur >> 20)
-                          .arg(kLeastDataSegment >> 20));
-}
+void checkDataSegment() { checkMemoryLimit(RLIMIT_DATA, kLeastDataSegment, "data segment"); }
 
 // The least number of files the game may have open at once: the toolkit and
 // the window take 10 to reach the first paint, the sound through a sound
