@@ -23,10 +23,9 @@ constexpr std::array<const char*, kReelPictures> kReelSymbols{
 std::string score(std::int32_t v) { return "得点 " + std::to_string(v); }
 std::string hits(std::int32_t v) { return "ヒット " + std::to_string(v); }
 
-std::string prizeFace(int f)
+std::string scoreChange(std::int32_t change)
 {
-    constexpr int kAmounts[3] = {10, 50, 90};
-    return (f <= 2 ? "プラス " : "マイナス ") + std::to_string(kAmounts[f % 3]);
+    return (change > 0 ? "プラス " : "マイナス ") + std::to_string(change > 0 ? change : -change);
 }
 
 std::string opponent(int hand, int outcome)

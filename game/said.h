@@ -17,8 +17,8 @@ inline constexpr const char* kHitReady = "打てます";
 
 std::string score(std::int32_t v);
 std::string hits(std::int32_t v);
-// Prize face 0..5: +10, +50, +90, -10, -50, -90.
-std::string prizeFace(int f);
+// What a prize face did to the score: "プラス 50", "マイナス 10".
+std::string scoreChange(std::int32_t change);
 // Rock-paper-scissors: the opponent's hand 0..2 and how the round went
 // for the player (> 0 won, 0 a tie, < 0 lost).
 std::string opponent(int hand, int outcome);

@@ -7,14 +7,10 @@ namespace picotam {
 
 void TForm1::scorePrizeFace(std::int32_t f)
 {
-    say(said::prizeFace(f));
-    if (f <= 2) {
-        oto(1);
-        point += 10 + 40 * f;
-    } else {
-        oto(0);
-        point -= 10 + 40 * (f - 3);
-    }
+    const std::int32_t change = f <= 2 ? 10 + 40 * f : -(10 + 40 * (f - 3));
+    say(said::scoreChange(change));
+    oto(change > 0 ? 1 : 0);
+    point += change;
 }
 
 }  // namespace picotam
