@@ -204,6 +204,9 @@ public:
     // A key of the stage's table becomes a click of the picture button in
     // view or a press at the centre of one of the stage's controls.
     void FormKeyDown(platform::Key key);
+    // Every key some stage takes, in platform::Key's order (the keys the
+    // documentation lists).
+    static std::vector<platform::Key> keysInUse();
     // What screen readers hear: the phrases of one player action (said) are
     // joined into one utterance, handed to the platform (speak) when the
     // game next waits for input, so that none overwrites another.

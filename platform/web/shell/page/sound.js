@@ -2,6 +2,7 @@
 // mixes them; and the player's mute.
 import { Module, state, isHidden, whenHidden } from './core.js';
 import { fail, notice } from './dialogs.js';
+import { takes } from './keytable.js';
 
 // How far ahead of what is heard the program mixes: 60 ms.
 const AHEAD = 0.06;
@@ -200,7 +201,6 @@ function setMuted(on) {
 
 muteButton.addEventListener('click', () => setMuted(!muted));
 addEventListener('keydown', (event) => {
-  if ((event.key === 'm' || event.key === 'M') && !event.repeat && !event.ctrlKey && !event.altKey
-      && !event.metaKey)
+  if ((event.key === 'm' || event.key === 'M') && !event.repeat && takes(event, 'M'))
     setMuted(!muted);
 });
