@@ -354,7 +354,7 @@ const std::vector<ScriptedGame>& scriptedGames()
          },
          [](const Coverage& seen) {
              EXPECT_GT(seen.misses, 0) << "no strike landed on the miss face";
-             EXPECT_EQ(seen.missesAtAnotherCost, 0) << "a miss did not cost kMissCost";
+             EXPECT_EQ(seen.missesAtAnotherCost, 0) << "a miss did not cost kMissCost (" << picotam::kMissCost << ")";
              EXPECT_LT(seen.lowestScore, 0) << "the score never went below zero";
              closedByThePlayer(seen);
          }},
@@ -383,7 +383,8 @@ const std::vector<ScriptedGame>& scriptedGames()
              EXPECT_GT(seen.resetsInStrike - seen.resetsInStrikeGame, 0)
                  << "no score reset while a strike's puck flew or lay";
              EXPECT_GT(seen.resetsInStrikeGame, 0) << "no score reset in the mini-game a strike opened";
-             EXPECT_EQ(seen.resetsNotToStart, 0) << "a score reset did not set the score to kStartScore";
+             EXPECT_EQ(seen.resetsNotToStart, 0)
+                 << "a score reset did not set the score to kStartScore (" << picotam::kStartScore << ")";
              closedByThePlayer(seen);
          }},
         {"input-refused-while-window-disabled",
@@ -410,9 +411,11 @@ const std::vector<ScriptedGame>& scriptedGames()
              playOut(player);
          },
          [](const Coverage& seen) {
-             const std::pair<Kind, const char*> kinds[] = {
-                 {Kind::Key, "key"}, {Kind::Press, "press"}, {Kind::Click, "click"}, {Kind::Command, "command"},
-                 {Kind::Close, "close"}};
+             const std::pair<Kind, const char*> kinds[] = {{Kind::Key, "key"},
+                                                           {Kind::Press, "press"},
+                                                           {Kind::Click, "click"},
+                                                           {Kind::Command, "command"},
+                                                           {Kind::Close, "close"}};
              for (const auto& [kind, what] : kinds)
                  EXPECT_GT(times(seen.refusedWhileDisabled, kind), 0)
                      << "no " << what << " refused while the window was disabled";
@@ -452,7 +455,8 @@ const std::vector<ScriptedGame>& scriptedGames()
              EXPECT_EQ(seen.starts, 1) << "the start button was not pressed once";
              EXPECT_GE(times(seen.inputs, Kind::Paint), 1) << "the window never asked for its picture";
              EXPECT_EQ(seen.strikes, 0) << "a strike in the start-up game";
-             EXPECT_EQ(seen.lowestScore, picotam::kStartScore) << "the score moved from kStartScore";
+             EXPECT_EQ(seen.lowestScore, picotam::kStartScore)
+                 << "the score moved from kStartScore (" << picotam::kStartScore << ")";
              EXPECT_GT(times(seen.refusedWhileEnabled, Kind::Command), 0)
                  << "the practice menu, never enabled, took a command";
              closedByThePlayer(seen);
@@ -486,10 +490,10 @@ TEST_F(Replay, TheGoldenGamesPlayAsTheirLogsSay)
         Coverage seen;
         const auto started = std::chrono::steady_clock::now();
         const std::vector<std::string> log = replay(testsupport::readFile(entry.path()), &seen);
-        std::cout << entry.path().filename().string() << ": replayed in "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                         .count()
-                  << " ms\n";
+        std::cout
+            << entry.path().filename().string() << ": replayed in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+            << " ms\n";
         if (const auto it = promised.find(entry.path().stem().string()); it != promised.end()) {
             it->second->covers(seen);
             promised.erase(it);
