@@ -56,6 +56,8 @@ using platform::Surface;
 inline constexpr int kBoardWidth = 320;
 inline constexpr int kBoardHeight = 360;
 inline constexpr std::int32_t kStartScore = 200;
+// What a strike that lands on the miss face costs.
+inline constexpr std::int32_t kMissCost = 50;
 
 // The two picture buttons stand at (252, 296) while in play. A button
 // parked at top 392 or 393 is below the board: shown, but out of sight and
