@@ -32,7 +32,8 @@ TEST_F(GameTest, StartStateFieldsTimersAndButtons)
 {
     start();
     EXPECT_EQ(form->mode, 1);
-    EXPECT_EQ(form->point, 200);
+    EXPECT_EQ(picotam::kStartScore, 200) << "the score starts at 200";
+    EXPECT_EQ(form->point, picotam::kStartScore) << "the score starts at kStartScore";
     EXPECT_EQ(form->dat[8], 1);
     EXPECT_EQ(form->dat[9], 0);
     EXPECT_EQ((std::array<int, 6>{form->dat[1], form->dat[2], form->dat[3], form->dat[4], form->dat[5], form->dat[6]}),
