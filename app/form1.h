@@ -56,7 +56,7 @@ using platform::Surface;
 inline constexpr int kBoardWidth = 320;
 inline constexpr int kBoardHeight = 360;
 inline constexpr std::int32_t kStartScore = 200;
-// What a strike that lands on the miss face costs.
+// A strike that lands on the miss face costs kMissCost points.
 inline constexpr std::int32_t kMissCost = 50;
 
 // The two picture buttons stand at (252, 296) while in play. A button
@@ -69,8 +69,17 @@ inline constexpr int kHitCreatedTop = 392;  // parked from the start, shown
 inline constexpr int kHitParkedTop = 393;   // where the strike parks it
 static_assert(kStartParkedTop >= kBoardHeight && kHitCreatedTop >= kBoardHeight && kHitParkedTop >= kBoardHeight);
 
-// The column of the hammer board: slots 1..6, slot 1 at the top.
+// The column of the hammer board: slots 1..6, slot 1 at the top, each
+// holding one of kFaces faces (0 a miss, 1..6 the mini-games).
 inline constexpr int kSlots = 6;
+inline constexpr int kFaces = kMiniGames + 1;
+// The power meter's frames 1..6; frame 6, full power, reaches slot 1.
+inline constexpr int kMeterFrames = 6;
+// The puck shows each of its five steps kPuckHold ms; the landing's sound
+// is followed by kLandingPause ms before the miss ends the turn or the
+// mini-game's stage opens.
+inline constexpr int kPuckHold = 50;
+inline constexpr int kLandingPause = 1000;
 
 // The six timers' intervals, in ms.
 inline constexpr int kSpinLength = 1000;  // Timer1: the spin stops

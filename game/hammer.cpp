@@ -9,15 +9,6 @@ namespace picotam {
 
 using platform::biMinimize;
 
-namespace {
-
-constexpr int kFaces = kMiniGames + 1;  // 0 a miss, 1..6 the mini-games
-constexpr int kMeterFrames = 6;
-constexpr int kPuckHold = 50;        // ms each puck picture stays
-constexpr int kLandingPause = 1000;  // ms after the landing sound
-
-}  // namespace
-
 void TForm1::s0kaiten()
 {
     for (int i = 1; i <= kSlots; ++i)

@@ -1,10 +1,13 @@
 // Mini-game 6, dice track: each roll moves the piece one to six fields from
 // the start round eleven fields to the goal; a roll that ends short of the
 // goal draws a prize face on the piece's field.
+#include "minigames/dice_track.h"
+
 #include "app/form1.h"
 #include "game/said.h"
 
 #include "minigames/press_area.h"
+#include "minigames/prize.h"
 #include "minigames/tiles.h"
 
 namespace picotam {
@@ -17,13 +20,8 @@ constexpr Rect kStartPlace{220, 41, 300, 81};
 constexpr Rect kGoalPlace{20, 41, 100, 81};
 constexpr Rect kGoalPicture{320, 360, 400, 400};
 constexpr Rect kStartPicture{400, 360, 480, 400};
-constexpr int kGoal = 12;
-constexpr int kLastField = 11;
-constexpr int kRollPictures = 15;
 constexpr int kRollWait = 10;
 constexpr int kStepWait = 600;
-constexpr int kDieFaces = 6;
-constexpr int kPrizeFaces = 6;
 constexpr PressArea kDieArea = strictlyInside(kDie);
 
 Rect diePicture(int v) { return Rect{40 * v, 360, 40 * v + 40, 400}; }

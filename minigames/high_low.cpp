@@ -1,5 +1,7 @@
 // Mini-game 5, high-low cards: guess whether the second card will be higher
 // than the first, the same, or lower. Right wins 30, wrong loses 10.
+#include "minigames/high_low.h"
+
 #include "app/form1.h"
 #include "game/said.h"
 
@@ -10,13 +12,10 @@ namespace picotam {
 
 namespace {
 
-constexpr int kValues = 6;
 constexpr Rect kFirstCard{21, 72, 101, 192};
 constexpr Rect kSecondCard{219, 72, 299, 192};
 constexpr int kChoiceWait = 1000;
 constexpr int kResultWait = 2000;
-constexpr int kRightGain = 30;
-constexpr int kWrongCost = 10;
 
 enum Guess { Higher = 0, Same = 1, Lower = 2 };
 
@@ -41,7 +40,7 @@ void TForm1::sp5() { stageEntry(5, &TForm1::s5stage); }
 void TForm1::s5stage()
 {
     platform::blit(screen, kStage, borg5, kStage);
-    card1 = random(kValues, DrawCard1);
+    card1 = random(kCardValues, DrawCard1);
     platform::blit(screen, kFirstCard, borg5, card(card1));
     say(said::firstCard(card1));
 }
@@ -68,7 +67,7 @@ void TForm1::s5sen(std::int32_t k)
 
 void TForm1::s5hantei(std::int32_t k)
 {
-    const int second = random(kValues, DrawCard2);
+    const int second = random(kCardValues, DrawCard2);
     platform::blit(screen, kSecondCard, borg5, card(second));
     present();
     const bool right =

@@ -1,6 +1,8 @@
 // Mini-game 2, rock-paper-scissors: the player picks one of three hands, the
 // opponent's is drawn at random. Hand 0 beats 1, 1 beats 2, 2 beats 0. The
 // stake is 10, 20 or 30 by the hand chosen; a tie replays.
+#include "minigames/janken.h"
+
 #include "app/form1.h"
 #include "game/said.h"
 
@@ -26,8 +28,6 @@ Rect playerPlace(int c)
 Rect hand(int h) { return Rect{320, kHandSize * h, 400, kHandSize * h + kHandSize}; }
 // Hand h as the opponent shows it when it has lost.
 Rect beatenHand(int h) { return Rect{400, kHandSize * h, 480, kHandSize * h + kHandSize}; }
-
-bool beats(int a, int b) { return (a + 1) % 3 == b; }
 
 // The player's three hands take presses on their pictures' inner part.
 constexpr PressArea kHandAreas[3] = {inclusiveArea(22, 128, 100, 206), inclusiveArea(121, 128, 199, 206),
@@ -63,7 +63,7 @@ void TForm1::s2sen(std::int32_t c)
 
 void TForm1::s2hantei(std::int32_t c)
 {
-    const int b = random(3, DrawHand);
+    const int b = random(kHands, DrawHand);
     say(said::opponent(b, c == b ? 0 : beats(c, b) ? 1 : -1));
     if (c == b) {
         platform::blit(screen, kOpponentPlace, borg2, hand(b));
@@ -81,17 +81,16 @@ void TForm1::s2hantei(std::int32_t c)
             sp2();
         return;
     }
-    const int stake = 10 * (c + 1);
     if (beats(c, b)) {
         platform::blit(screen, kOpponentPlace, borg2, beatenHand(b));
         present();
         oto(1);
-        point += stake;
+        point += stake(c);
     } else {
         platform::blit(screen, kOpponentPlace, borg2, hand(b));
         present();
         oto(0);
-        point -= stake;
+        point -= stake(c);
     }
     endRound(2, kResultWait);
 }

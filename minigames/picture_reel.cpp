@@ -13,7 +13,6 @@ namespace picotam {
 namespace {
 
 constexpr Rect kReelWindow{19, 65, 299, 145};
-constexpr int kResultWait = 1800;
 constexpr PressArea kStartArea = inclusiveArea(123, 165, 190, 192);
 
 Rect reelPicture(int a) { return Rect{0, 80 * a, 280, 80 * a + 80}; }
@@ -64,7 +63,7 @@ void TForm1::s3hantei()
     say(said::reel(a));
     oto(kReelPayouts[std::size_t(a)].win ? 1 : 0);
     point += kReelPayouts[std::size_t(a)].change;
-    endRound(3, kResultWait);
+    endRound(3, kReelResultWait);
 }
 
 }  // namespace picotam

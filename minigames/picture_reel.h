@@ -13,6 +13,8 @@ struct ReelPayout {
 };
 
 inline constexpr int kReelPictures = 9;
+// The picture the reel stopped on stays kReelResultWait ms before the round ends.
+inline constexpr int kReelResultWait = 1800;
 
 // Only picture 3 costs points.
 inline constexpr std::array<ReelPayout, kReelPictures> kReelPayouts{{

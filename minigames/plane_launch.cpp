@@ -1,8 +1,8 @@
 // Mini-game 4, plane launch: seven planes wait on the runway; the one
-// pressed flies straight up, kClimb pixels every kFlightStep ms (Timer4,
-// app/form1.h), and a result picture is shown above it when it reaches the
-// top. A flight is (kRunwayTop - kLastTopBelow) / kClimb + 1 = 73 ticks:
-// 1.46 s at 20 ms a tick.
+// pressed flies straight up (minigames/plane_launch.h), and a result picture
+// is shown above it when it reaches the top.
+#include "minigames/plane_launch.h"
+
 #include "app/form1.h"
 #include "game/said.h"
 
@@ -13,24 +13,11 @@ namespace picotam {
 
 namespace {
 
-constexpr int kLanes = 7;
-constexpr int kRunwayTop = 304;
-constexpr int kRunwayBottom = 344;
-constexpr int kClimb = 3;  // pixels per tick
-// The game's rule for the landing: the tick that takes the plane's top above
-// y 87 lands it. At 85 it then stands just under the result row, whose
-// picture is drawn kResultAbove pixels higher, in the band under the score.
-constexpr int kLastTopBelow = 87;
-constexpr int kResultAbove = 39;
-constexpr int kResultWait = 2000;
-constexpr int kPlaneTile = 72;
-constexpr int kPlaneTile2 = 73;  // second flight frame, on even tops
-constexpr int kEmptyPadTile = 78;
-constexpr int kResultTile = 80;  // + face
-
-int laneLeft(int k) { return 20 + 40 * k; }
 // A plane takes presses strictly inside its place on the runway.
-PressArea laneArea(int k) { return strictlyInside(Rect{laneLeft(k), kRunwayTop, laneLeft(k) + 40, kRunwayBottom}); }
+PressArea laneArea(int k)
+{
+    return strictlyInside(Rect{laneLeft(k), kRunwayTop, laneLeft(k) + kLaneWidth, kRunwayBottom});
+}
 
 }  // namespace
 
@@ -68,7 +55,7 @@ void TForm1::tobu(std::int32_t lane)
     for (int j = 0; j < kLanes; ++j)
         ImageList1.draw(screen, laneLeft(j), kRunwayTop, kEmptyPadTile);
     wkrect = Rect{0, 0, 40, 40};
-    plane = Rect{laneLeft(lane), kRunwayTop, laneLeft(lane) + 40, kRunwayBottom};
+    plane = Rect{laneLeft(lane), kRunwayTop, laneLeft(lane) + kLaneWidth, kRunwayBottom};
     say(said::plane(lane));
     Timer4->setEnabled(true);
     hikoon();
@@ -97,10 +84,10 @@ void TForm1::Timer4Timer()
 
 void TForm1::s4hantei()
 {
-    const int face = random(5, DrawPlaneFace);  // faces 0..4: no -90 here
+    const int face = random(kPlaneFaces, DrawPlaneFace);
     ImageList1.draw(screen, plane.Left, plane.Top - kResultAbove, kResultTile + face);
     scorePrizeFace(face);
-    endRound(4, kResultWait);
+    endRound(4, kPlaneResultWait);
     present();
 }
 

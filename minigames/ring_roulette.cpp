@@ -1,20 +1,17 @@
 // Mini-game 1, ring roulette: one press on the start area sends a marker
 // 20 to 39 fields around a ring of 18; a prize face is drawn where it stops.
+#include "minigames/ring_roulette.h"
+
 #include "app/form1.h"
 
 #include "minigames/press_area.h"
+#include "minigames/prize.h"
 #include "minigames/tiles.h"
 
 namespace picotam {
 
 namespace {
 
-constexpr int kRingFields = 18;
-constexpr int kMinSteps = 20;
-constexpr int kExtraSteps = 20;  // n = 20 + 0..19
-constexpr int kStepWait = 200;
-constexpr int kResultWait = 1200;
-constexpr int kPrizeFaces = 6;
 constexpr PressArea kStartArea = inclusiveArea(127, 107, 194, 134);
 
 }  // namespace
@@ -55,20 +52,20 @@ bool TForm1::s1press(int x, int y)
 
 void TForm1::s1kaiten()
 {
-    const int n = kMinSteps + random(kExtraSteps, DrawRingSteps);
+    const int n = kRingMinSteps + random(kRingExtraSteps, DrawRingSteps);
     for (int i = 1; i <= n; ++i) {
         pin();
         platform::blit(screen, ringField((i - 1) % kRingFields), borg1, kPlainTile);
         platform::blit(screen, ringField(i % kRingFields), borg1, kMarkerTile);
         present();
-        delay(kStepWait);
+        delay(kRingStepWait);
     }
     const int f = random(kPrizeFaces, DrawRingFace);
     platform::blit(screen, ringField(n % kRingFields), borg1, prizeFacePicture(f));
     present();
     scorePrizeFace(f);
     ptset(point);
-    delay(kResultWait);
+    delay(kRingResultWait);
     form_.setEnabled(true);
     mode = kHammerGame;  // in practice mode too: the ring ends the practice
 }

@@ -113,6 +113,17 @@ public:
     std::function<void()> onClick;
 };
 
+// The entry and every entry above it are enabled: the one rule by which
+// every backend lets a command through (with the window enabled) and shows
+// an entry greyed or not.
+inline bool chainEnabled(const MenuItem& item)
+{
+    for (const MenuItem* p = &item; p != nullptr; p = p->parent())
+        if (!p->enabled())
+            return false;
+    return true;
+}
+
 // The main window. Its client area is the board; client coordinates are
 // board coordinates.
 class Form {

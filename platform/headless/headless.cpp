@@ -253,19 +253,11 @@ void HeadlessApplication::deliverClick(HeadlessButton& b)
         b.onClick();
 }
 
-bool HeadlessApplication::menuChainEnabled(const MenuItem& item) const
-{
-    for (const MenuItem* p = &item; p != nullptr; p = p->parent())
-        if (!p->enabled())
-            return false;
-    return true;
-}
-
 void HeadlessApplication::deliverCommand(HeadlessMenuItem& item)
 {
     if (recorder_)
         recorder_->delivered({now_, recording::Kind::Command, indexOf(form_.menuItems_, &item)});
-    if (!form_.enabled() || !menuChainEnabled(item)) {
+    if (!form_.enabled() || !chainEnabled(item)) {
         ++dropped_;
         return;
     }

@@ -293,7 +293,6 @@ private:
     void deliver(const recording::Event& event);
     std::optional<Millis> nextItemTime() const;
     void closeMainForm(bool byPlayer);
-    bool menuChainEnabled(const MenuItem& item) const;
 
     std::string title_;
     HeadlessForm form_;

@@ -500,7 +500,7 @@ void QtMenuItem::showEnabled()
     // room: nothing to choose, so the pointer does not light it and the
     // arrow keys pass it by.
     const bool room = parent_ == nullptr && caption_.empty() && menu_ == nullptr && !action_->isSeparator();
-    action_->setEnabled(chainEnabled() && !room);
+    action_->setEnabled(platform::chainEnabled(*this) && !room);
 }
 
 QMenu* QtMenuItem::dropDown()
@@ -518,18 +518,9 @@ QMenu* QtMenuItem::dropDown()
     return menu_;
 }
 
-bool QtMenuItem::chainEnabled() const
-{
-    for (const QtMenuItem* item = this; item != nullptr; item = item->parent_) {
-        if (!item->enabled_)
-            return false;
-    }
-    return true;
-}
-
 void QtMenuItem::triggered()
 {
-    if (form_.acceptsInput() && chainEnabled() && onClick)
+    if (form_.acceptsInput() && platform::chainEnabled(*this) && onClick)
         onClick();
 }
 

@@ -69,8 +69,6 @@ public:
     QAction* action() const { return action_; }
     // The drop-down of this item, made when the first child comes.
     QMenu* dropDown();
-    // This item and every item above it are enabled.
-    bool chainEnabled() const;
 
 private:
     void triggered();

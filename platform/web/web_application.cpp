@@ -33,6 +33,9 @@ constexpr double kFadeOutMs = 150;
 // The player the page's audio callback reads from.
 WebSoundPlayer* audioSource = nullptr;
 
+// The window whose menu the page asks about.
+const WebForm* menuSource = nullptr;
+
 // Surface pixels (0x00RRGGBB) as opaque RGBA bytes.
 void toRgba(const Pixel* from, std::size_t count, std::uint8_t* to)
 {
@@ -70,6 +73,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int picotam_audio_sounding()
 {
     using platform::web::audioSource;
     return audioSource != nullptr && audioSource->sounding() ? 1 : 0;
+}
+
+// Called by the page's menu: whether entry index takes a choice, by the
+// rule every backend keeps (platform::chainEnabled).
+extern "C" EMSCRIPTEN_KEEPALIVE int picotam_menu_chain_enabled(int index)
+{
+    using platform::web::menuSource;
+    return menuSource != nullptr && menuSource->menuChainEnabled(index) ? 1 : 0;
 }
 
 namespace platform::web {
@@ -112,18 +123,24 @@ void WebMenuItem::setEnabled(bool on)
     page::setMenuItemEnabled(index_, on);
 }
 
-bool WebMenuItem::chainEnabled() const
-{
-    for (const WebMenuItem* item = this; item != nullptr; item = item->parent_) {
-        if (!item->enabled_)
-            return false;
-    }
-    return true;
-}
-
 // -------------------------------------------------------------------- form
 
-WebForm::WebForm(WebApplication& app) : app_(app), timers_([&app] { return app.now(); }) { setClientSize(320, 360); }
+WebForm::WebForm(WebApplication& app) : app_(app), timers_([&app] { return app.now(); })
+{
+    setClientSize(320, 360);
+    menuSource = this;
+}
+
+WebForm::~WebForm()
+{
+    if (menuSource == this)
+        menuSource = nullptr;
+}
+
+bool WebForm::menuChainEnabled(int index) const
+{
+    return index >= 0 && std::size_t(index) < menuItems_.size() && chainEnabled(*menuItems_[std::size_t(index)]);
+}
 
 void WebForm::setCaption(const std::string& caption)
 {
@@ -253,7 +270,7 @@ void WebForm::command(int index)
     if (index < 0 || std::size_t(index) >= menuItems_.size())
         return;
     const WebMenuItem& item = *menuItems_[std::size_t(index)];
-    if (acceptsInput() && item.chainEnabled() && item.onClick)
+    if (acceptsInput() && platform::chainEnabled(item) && item.onClick)
         item.onClick();
 }
 

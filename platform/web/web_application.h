@@ -76,8 +76,6 @@ public:
     MenuItem* parent() const override { return parent_; }
 
     int index() const { return index_; }
-    // This item and every item above it are enabled.
-    bool chainEnabled() const;
 
 private:
     int index_;
@@ -89,6 +87,9 @@ private:
 class WebForm final : public Form {
 public:
     explicit WebForm(WebApplication& app);
+    ~WebForm() override;
+    WebForm(const WebForm&) = delete;
+    WebForm& operator=(const WebForm&) = delete;
 
     void setCaption(const std::string& caption) override;
     void setIcon(const Surface& icon) override;
@@ -116,6 +117,9 @@ public:
     void press(int x, int y, int button);
     void click(int index);
     void command(int index);
+    // Entry index and every entry above it are enabled (chainEnabled): the
+    // page's menu asks before it takes a choice.
+    bool menuChainEnabled(int index) const;
     // which: a platform::Key as a number. The page sends only the keys the
     // game takes, and none while its menu or its help has the keyboard.
     void key(int which);

@@ -5,8 +5,14 @@
 
 #include <vector>
 
+#include "minigames/prize.h"
+
 namespace {
 
+using picotam::kGoal;
+using picotam::kPrizeChanges;
+using picotam::kStartScore;
+using picotam::practiceMode;
 using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
@@ -52,7 +58,7 @@ protected:
     Surface stage() const { return stageOf(6); }
 };
 
-TEST_F(DiceTrackTest, FirstRollOfFiveShowsFifteenPicturesThenStepsToFieldSix)
+TEST_F(DiceTrackTest, FirstRollShowsTheRollPicturesThenStepsToFieldSix)
 {
     form->N7Click();
     const Surface waiting = form->screen;
@@ -63,7 +69,7 @@ TEST_F(DiceTrackTest, FirstRollOfFiveShowsFifteenPicturesThenStepsToFieldSix)
     const std::size_t from = requestCount();
     const Millis t = pressNow(160, 120);
 
-    // Fifteen presents show the die pictures in turn, each held for 10 ms.
+    // kRollPictures presents show the die pictures in turn, each held for 10 ms.
     const auto& presents = window().presents();
     ASSERT_GE(presents.size(), firstPresent + kRollPictures);
     Surface expected = waiting;
@@ -97,20 +103,20 @@ TEST_F(DiceTrackTest, FirstRollOfFiveShowsFifteenPicturesThenStepsToFieldSix)
     EXPECT_TRUE(holds(form->screen, kStartPlace, form->borg1, kStartPicture));
     EXPECT_TRUE(holds(form->screen, kDie, form->borg3, diePicture(5)));
     EXPECT_TRUE(shown() == form->screen);
-    EXPECT_EQ(form->point, 290);
+    EXPECT_EQ(form->point, kStartScore + kPrizeChanges[2]) << "prize face 2 scores kPrizeChanges[2]";
     EXPECT_EQ(lastSound(), sound(Sound::Win));
-    EXPECT_EQ(form->mode, 26);
+    EXPECT_EQ(form->mode, practiceMode(6));
     EXPECT_TRUE(window().enabled());
 }
 
 TEST_F(DiceTrackTest, PrizeFaceOnTheFieldScoresWithItsSound)
 {
     const struct {
-        int face, before, after;
+        int face, before;
         Sound sound;
     } cases[] = {
-        {0, 200, 210, Sound::Win},  {1, 200, 250, Sound::Win},  {2, 200, 290, Sound::Win}, {3, 200, 190, Sound::Lose},
-        {4, 200, 150, Sound::Lose}, {5, 200, 110, Sound::Lose}, {5, 50, -40, Sound::Lose}, {0, -10, 0, Sound::Win},
+        {0, 200, Sound::Win},  {1, 200, Sound::Win},  {2, 200, Sound::Win}, {3, 200, Sound::Lose},
+        {4, 200, Sound::Lose}, {5, 200, Sound::Lose}, {5, 50, Sound::Lose}, {0, -10, Sound::Win},
     };
     form->N7Click();
     int field = 0;
@@ -121,14 +127,16 @@ TEST_F(DiceTrackTest, PrizeFaceOnTheFieldScoresWithItsSound)
         const std::size_t from = requestCount();
         roll(0, c.face);  // one field on
         EXPECT_EQ(form->koma, field);
-        EXPECT_EQ(form->point, c.after);
+        const int change = kPrizeChanges[std::size_t(c.face)];
+        EXPECT_EQ(form->point, c.before + change)
+            << "prize face " << c.face << " changes the score by kPrizeChanges[" << c.face << "] (" << change << ")";
         EXPECT_EQ(lastSound(), sound(c.sound));
         EXPECT_EQ(plays(c.sound, from), 1);
         EXPECT_TRUE(holds(form->screen, kField[field], form->borg1, facePicture(c.face)));
         if (field > 1) {
             EXPECT_TRUE(holds(form->screen, kField[field - 1], form->borg1, kPlain)) << "no face left behind";
         }
-        EXPECT_EQ(form->mode, 26);
+        EXPECT_EQ(form->mode, practiceMode(6));
     }
 }
 
@@ -136,21 +144,22 @@ TEST_F(DiceTrackTest, FromFieldElevenAnyRollEndsAtTheGoalWithoutAPrize)
 {
     for (int v = 0; v <= 5; ++v) {
         SCOPED_TRACE(testing::Message() << "roll of " << v);
-        form->point = 200;
+        form->point = kStartScore;
         form->N7Click();
-        roll(5, 0);  // field 6, +10
-        roll(4, 1);  // field 11, +50: a roll that ends there still scores
+        roll(5, 0);  // field 6, face 0
+        roll(4, 1);  // field 11, face 1: a roll that ends there still scores
         ASSERT_EQ(form->koma, 11);
-        EXPECT_EQ(form->point, 260);
+        const int point = kStartScore + kPrizeChanges[0] + kPrizeChanges[1];
+        EXPECT_EQ(form->point, point) << "faces 0 and 1 scored";
         EXPECT_TRUE(holds(form->screen, kField[11], form->borg1, facePicture(1)));
-        EXPECT_EQ(form->mode, 26);
+        EXPECT_EQ(form->mode, practiceMode(6));
 
         const std::size_t from = requestCount();
         scriptRoll(v);
         const Millis t = pressNow(160, 120);
-        EXPECT_EQ(form->koma, 12);
-        EXPECT_EQ(form->mode, 1);
-        EXPECT_EQ(form->point, 260);
+        EXPECT_EQ(form->koma, kGoal);
+        EXPECT_EQ(form->mode, picotam::kHammerGame);
+        EXPECT_EQ(form->point, point) << "the goal scores nothing";
         EXPECT_EQ(stepTimes(from).size(), 1u) << "one step onto the goal";
         EXPECT_EQ(plays(Sound::Win, from) + plays(Sound::Lose, from), 0);
         EXPECT_LE(app.now() - t, kRollPictures * 11 + 601) << "left-over steps take no time";
@@ -169,8 +178,8 @@ TEST_F(DiceTrackTest, FromFieldNineARollOfFiveReachesTheGoalAndTheStageStays)
     const int point = form->point;
     const std::size_t from = requestCount();
     roll(5, 4);  // three steps, three left over: the face must not be drawn
-    EXPECT_EQ(form->koma, 12);
-    EXPECT_EQ(form->mode, 1);
+    EXPECT_EQ(form->koma, kGoal);
+    EXPECT_EQ(form->mode, picotam::kHammerGame);
     EXPECT_EQ(form->point, point);
     EXPECT_EQ(stepTimes(from).size(), 3u);
     EXPECT_EQ(plays(Sound::Win, from) + plays(Sound::Lose, from), 0);
@@ -186,7 +195,7 @@ TEST_F(DiceTrackTest, FromFieldNineARollOfFiveReachesTheGoalAndTheStageStays)
     pressNow(160, 120);
     EXPECT_EQ(requestCount(), dead);
     EXPECT_TRUE(form->screen == after);
-    EXPECT_EQ(form->koma, 12);
+    EXPECT_EQ(form->koma, kGoal);
     EXPECT_TRUE(window().enabled());
     EXPECT_FALSE(form->BitBtn1->visible());
     EXPECT_FALSE(form->BitBtn2->visible());

@@ -3,11 +3,26 @@
 #include "tests/support/game_fixture.h"
 
 #include <array>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
+
+#include "minigames/high_low.h"
 
 namespace {
 
+using picotam::kDatHits;
+using picotam::kDatMeter;
+using picotam::kLandingPause;
+using picotam::kMeterFrames;
+using picotam::kMeterStep;
+using picotam::kMissCost;
+using picotam::kPuckHold;
+using picotam::kSlots;
+using picotam::kSpinFlicker;
+using picotam::kSpinLength;
+using picotam::kStartScore;
 using platform::Millis;
 using platform::Rect;
 using platform::headless::HeadlessSound;
@@ -27,22 +42,19 @@ const Rect kHitsWindow{269, 61, 295, 81};
 const Rect kStageStrip{0, 40, 320, 60};  // no high-low picture lies here
 
 using testsupport::digitsAt;
+using testsupport::digitsOf;
 using testsupport::glyph;
 using testsupport::hitsShown;
 using testsupport::scoreShown;
-std::vector<int> digitsOf(int magnitude, int places, bool negative)
-{
-    std::vector<int> digits(std::size_t(places), 0);
-    for (int i = places - 1; i >= 0; --i, magnitude /= 10)
-        digits[std::size_t(i)] = magnitude % 10 + (negative ? 10 : 0);
-    return digits;
-}
+
+// What the miss rule's failures say.
+std::string missRule() { return "a miss costs kMissCost (" + std::to_string(kMissCost) + ")"; }
 
 std::vector<int> distinctFacesMissing(const std::array<std::int32_t, 10>& dat)
 {
     std::set<int> faces(dat.begin() + 1, dat.begin() + 7);
     std::vector<int> missing;
-    for (int f = 0; f <= 6; ++f)
+    for (int f = 0; f < picotam::kFaces; ++f)
         if (!faces.count(f))
             missing.push_back(f);
     return missing;
@@ -51,7 +63,9 @@ std::vector<int> distinctFacesMissing(const std::array<std::int32_t, 10>& dat)
 class HammerTest : public testsupport::GameTest {
 protected:
     static constexpr Millis kStart = 100;
-    static constexpr Millis kSpinStop = kStart + 1000;
+    static constexpr Millis kSpinStop = kStart + kSpinLength;
+    // The puck's five steps and the landing's pause are over by then.
+    static constexpr Millis kLanded = 5 * kPuckHold + kLandingPause / 2 + 50;
 
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
 
@@ -59,6 +73,7 @@ protected:
     static std::vector<int> missAt(int s)
     {
         std::vector<int> deal{1, 2, 3, 4, 5, 6};
+        static_assert(kSlots == 6);
         deal[std::size_t(s - 1)] = 0;
         return deal;
     }
@@ -75,7 +90,7 @@ protected:
         return app.now();
     }
     // Meter frame L is the last one drawn between these two ticks.
-    static Millis whileFrameShown(Millis spinStop, int L) { return spinStop + 50 * L + 25; }
+    static Millis whileFrameShown(Millis spinStop, int L) { return spinStop + kMeterStep * L + kMeterStep / 2; }
     // Runs until the strike's turn is over and the next spin has started.
     void finishTurn()
     {
@@ -108,37 +123,44 @@ struct Flight {
     int restTop;
 };
 
+void PrintTo(const Flight& f, std::ostream* os)
+{
+    *os << f.name << " {click " << f.afterSpinStop << " ms after the spin stops, power " << f.power << ", tops";
+    for (const int top : f.tops)
+        *os << " " << top;
+    *os << ", rest " << f.restTop << "}";
+}
+
 class PuckFlight : public HammerTest, public ::testing::WithParamInterface<Flight> { };
 
 TEST_P(PuckFlight, ClimbsInFiveStepsThenRestsLevelWithTheLitSlot)
 {
     const Flight& c = GetParam();
-    const int slot = 7 - c.power;
-    form->dat[8] = 4;  // left over from an earlier turn: the spin stop resets it
+    const int slot = kSlots + 1 - c.power;
+    form->dat[kDatMeter] = 4;  // left over from an earlier turn: the spin stop resets it
     startGame(missAt(slot));
     const Millis stop = runToMeter();
     ASSERT_EQ(stop, kSpinStop);
     const Millis strike = stop + c.afterSpinStop;
     app.clickAt(strike, *form->BitBtn2);
     for (int i = 0; i < 5; ++i)
-        app.at(strike + 50 * i + 25, [&, i] {
+        app.at(strike + kPuckHold * i + kPuckHold / 2, [&, i] {
             EXPECT_TRUE(holds(shown(), puckCell(c.tops[std::size_t(i)]), form->borg00, kPuck))
                 << "step " << i + 1 << " should show the puck with top " << c.tops[std::size_t(i)];
         });
-    app.at(strike + 600, [&] {
-        EXPECT_EQ(form->dat[8], c.power);
+    app.at(strike + kLanded, [&] {
+        EXPECT_EQ(form->dat[kDatMeter], c.power);
         EXPECT_TRUE(holds(shown(), puckCell(c.restTop), form->borg00, kPuck)) << "puck at rest";
-        for (int i = 1; i <= 6; ++i)
+        for (int i = 1; i <= kSlots; ++i)
             EXPECT_TRUE(holds(shown(), slotRect(i), form->borg00, i == slot ? litFace(0) : plainFace(form->dat[i])))
                 << "slot " << i << (i == slot ? " should be lit" : " should be plain");
-        if (c.afterSpinStop < 50)
+        if (c.afterSpinStop < kMeterStep)
             EXPECT_TRUE(sameRegion(shown(), form->borg0, kMeter)) << "no meter frame drawn yet this turn";
         else
             EXPECT_TRUE(holds(shown(), kMeter, form->borg00, meterFrame(c.power))) << "meter frozen";
-        EXPECT_EQ(form->point, 150);
     });
     finishTurn();
-    EXPECT_EQ(form->point, 150);
+    EXPECT_EQ(form->dat[kDatHits], 1) << "one strike";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPower, PuckFlight,
@@ -155,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPower, PuckFlight,
 
 // --- the turn's schedule ------------------------------------------------------
 
-TEST_F(HammerTest, SpinFlickersEvery20msStopsAfterOneSecondThenMeterCyclesEvery50ms)
+TEST_F(HammerTest, SpinFlickersStopsThenTheMeterCycles)
 {
     const std::vector<int> deal{2, 6, 0, 5, 1, 3};
     app.scriptRandom(picotam::DrawFlicker, {6, 6, 6, 6, 6, 6, 0, 0, 0, 0, 0, 0});
@@ -163,12 +185,12 @@ TEST_F(HammerTest, SpinFlickersEvery20msStopsAfterOneSecondThenMeterCyclesEvery5
     app.at(kStart + 1, [&] {
         EXPECT_FALSE(form->BitBtn1->visible());
         EXPECT_FALSE(form->BitBtn1->enabled());
-        EXPECT_EQ(form->BitBtn1->top(), 392);
+        EXPECT_EQ(form->BitBtn1->top(), picotam::kStartParkedTop);
         EXPECT_FALSE(form->BitBtn2->visible());
     });
     for (int k = 0; k < 2; ++k)
-        app.at(kStart + 20 * (k + 1) + 5, [&, k] {
-            for (int i = 1; i <= 6; ++i)
+        app.at(kStart + kSpinFlicker * (k + 1) + 5, [&, k] {
+            for (int i = 1; i <= kSlots; ++i)
                 EXPECT_TRUE(holds(shown(), slotRect(i), form->borg00, plainFace(k == 0 ? 6 : 0)))
                     << "flicker frame " << k + 1 << " slot " << i;
         });
@@ -182,38 +204,40 @@ TEST_F(HammerTest, SpinFlickersEvery20msStopsAfterOneSecondThenMeterCyclesEvery5
         EXPECT_FALSE(form->Timer1->enabled());
         EXPECT_FALSE(form->Timer2->enabled());
         EXPECT_TRUE(form->Timer3->enabled());
-        for (int i = 1; i <= 6; ++i) {
+        for (int i = 1; i <= kSlots; ++i) {
             EXPECT_EQ(form->dat[i], deal[std::size_t(i - 1)]) << "the flicker leaves the deal alone";
             EXPECT_TRUE(holds(shown(), slotRect(i), form->borg00, plainFace(deal[std::size_t(i - 1)]))) << "slot " << i;
         }
         EXPECT_TRUE(sameRegion(shown(), form->borg0, kMeter));
         EXPECT_TRUE(form->BitBtn2->visible());
         EXPECT_TRUE(form->BitBtn2->enabled());
-        EXPECT_EQ(form->BitBtn2->top(), 296);
+        EXPECT_EQ(form->BitBtn2->top(), picotam::kButtonInPlayTop);
         EXPECT_TRUE(form->BitBtn1->visible()) << "shown again, but parked and disabled";
         EXPECT_FALSE(form->BitBtn1->enabled());
-        EXPECT_EQ(form->BitBtn1->top(), 392);
+        EXPECT_EQ(form->BitBtn1->top(), picotam::kStartParkedTop);
     });
-    for (int k = 1; k <= 12; ++k)
-        app.at(kSpinStop + 50 * k + 25, [&, k] {
-            EXPECT_TRUE(holds(shown(), kMeter, form->borg00, meterFrame((k - 1) % 6 + 1))) << "tick " << k;
+    constexpr int kMeterTicks = 2 * kMeterFrames;  // two cycles
+    for (int k = 1; k <= kMeterTicks; ++k)
+        app.at(kSpinStop + kMeterStep * k + kMeterStep / 2, [&, k] {
+            EXPECT_TRUE(holds(shown(), kMeter, form->borg00, meterFrame((k - 1) % kMeterFrames + 1))) << "tick " << k;
         });
-    runTo(kSpinStop + 600);
+    const Millis meterEnd = kSpinStop + kMeterStep * kMeterTicks;
+    runTo(meterEnd);
 
     std::vector<Millis> flicker, meter;
     for (const auto& p : window().presents()) {
         if (p.at > kStart && p.at < kSpinStop)
             flicker.push_back(p.at);
-        if (p.at > kSpinStop && p.at <= kSpinStop + 600)
+        if (p.at > kSpinStop && p.at <= meterEnd)
             meter.push_back(p.at);
     }
-    std::vector<Millis> every20, every50;
-    for (Millis t = kStart + 20; t < kSpinStop; t += 20)
-        every20.push_back(t);
-    for (Millis t = kSpinStop + 50; t <= kSpinStop + 600; t += 50)
-        every50.push_back(t);
-    EXPECT_EQ(flicker, every20);
-    EXPECT_EQ(meter, every50);
+    std::vector<Millis> everyFlicker, everyMeterStep;
+    for (Millis t = kStart + kSpinFlicker; t < kSpinStop; t += kSpinFlicker)
+        everyFlicker.push_back(t);
+    for (Millis t = kSpinStop + kMeterStep; t <= meterEnd; t += kMeterStep)
+        everyMeterStep.push_back(t);
+    EXPECT_EQ(flicker, everyFlicker) << "a flicker every kSpinFlicker (" << kSpinFlicker << ") ms";
+    EXPECT_EQ(meter, everyMeterStep) << "a meter frame every kMeterStep (" << kMeterStep << ") ms";
     EXPECT_EQ(timer(form->Timer1).ticks(), 1);
 }
 
@@ -241,8 +265,8 @@ TEST_F(HammerTest, SoundsOfAMissTurnInOrder)
     EXPECT_EQ(r[2].at, kSpinStop);
     EXPECT_EQ(r[3].at, strike);
     EXPECT_EQ(r[4].at, strike);
-    EXPECT_GE(r[5].at, strike + 250) << "the landing sound waits for the five puck holds";
-    EXPECT_GE(r[6].at, r[5].at + 1000) << "the next spin waits for the one-second pause";
+    EXPECT_GE(r[5].at, strike + 5 * kPuckHold) << "the landing sound waits for the five puck holds of kPuckHold";
+    EXPECT_GE(r[6].at, r[5].at + kLandingPause) << "the next spin waits for kLandingPause";
 }
 
 // --- the deal ---------------------------------------------------------------------
@@ -275,43 +299,48 @@ TEST_F(HammerTest, DealIsSixDistinctFacesAndLeavesOutTheMissOneTimeInSeven)
 
 // --- misses and the score -----------------------------------------------------------
 
-TEST_F(HammerTest, MissesBelowFiftyGoNegativeAndShowInTheNegativeDigits)
+TEST_F(HammerTest, MissesCostTheirPointsBelowZeroAndShowInTheNegativeDigits)
 {
-    form->point = 30;
+    EXPECT_EQ(kMissCost, 50) << "a miss costs 50 points";
+    // A score short of one miss's cost: the first miss takes it below zero.
+    const int before = kMissCost - 20;
+    const int afterOne = before - kMissCost;
+    const int afterTwo = afterOne - kMissCost;
+    form->point = before;
     startGame(missAt(6));
     app.scriptRandom(picotam::DrawDeal, missAt(6));  // the second turn's deal
     Millis strike = whileFrameShown(runToMeter(), 1);
     app.clickAt(strike, *form->BitBtn2);
-    app.at(strike + 600, [&] {
-        EXPECT_EQ(form->point, -20);
-        EXPECT_EQ(scoreShown(shown(), form->seg), digitsOf(20, 6, true)) << "shown at once, during the pause";
+    app.at(strike + kLanded, [&] {
+        EXPECT_EQ(form->point, afterOne) << missRule() << ", from " << before;
+        EXPECT_EQ(scoreShown(shown(), form->seg), digitsOf(-afterOne, 6, true)) << "shown at once, during the pause";
     });
     finishTurn();
-    EXPECT_TRUE(shown() == cleanBoard(-20, 1)) << "clean board, score -20, one hit";
+    EXPECT_TRUE(shown() == cleanBoard(afterOne, 1)) << "clean board, score " << afterOne << ", one hit";
 
     strike = whileFrameShown(runToMeter(), 1);
     app.clickAt(strike, *form->BitBtn2);
     finishTurn();
-    EXPECT_EQ(form->point, -70);
-    EXPECT_TRUE(shown() == cleanBoard(-70, 2)) << "clean board, score -70, two hits";
+    EXPECT_EQ(form->point, afterTwo) << missRule() << ", from " << afterOne;
+    EXPECT_TRUE(shown() == cleanBoard(afterTwo, 2)) << "clean board, score " << afterTwo << ", two hits";
 }
 
-TEST_F(HammerTest, ScoreResetDuringTheMissPauseLeaves200)
+TEST_F(HammerTest, ScoreResetDuringTheMissPauseLeavesTheStartScore)
 {
     startGame(missAt(3));
     const Millis strike = whileFrameShown(runToMeter(), 4);
     app.clickAt(strike, *form->BitBtn2);
-    app.menuAt(strike + 600, *form->N20);
-    app.at(strike + 700, [&] {
-        EXPECT_EQ(form->point, 200);
-        EXPECT_EQ(form->dat[9], 0);
-        EXPECT_EQ(scoreShown(shown(), form->seg), digitsOf(200, 6, false));
+    app.menuAt(strike + kLanded, *form->N20);
+    app.at(strike + kLanded + 100, [&] {
+        EXPECT_EQ(form->point, kStartScore) << "the reset sets kStartScore";
+        EXPECT_EQ(form->dat[kDatHits], 0);
+        EXPECT_EQ(scoreShown(shown(), form->seg), digitsOf(kStartScore, 6, false));
         EXPECT_EQ(hitsShown(shown(), form->seg), digitsOf(0, 2, false));
     });
     finishTurn();
     EXPECT_EQ(app.droppedInputs(), 0);
-    EXPECT_EQ(form->point, 200);
-    EXPECT_TRUE(shown() == cleanBoard(200, 0)) << "clean board, score 200, no hits";
+    EXPECT_EQ(form->point, kStartScore) << "the miss was scored before the reset, not after";
+    EXPECT_TRUE(shown() == cleanBoard(kStartScore, 0)) << "clean board, the start score, no hits";
 }
 
 TEST_F(HammerTest, HitCountDisplayChangesOnlyAtTheEndOfTheTurn)
@@ -320,9 +349,9 @@ TEST_F(HammerTest, HitCountDisplayChangesOnlyAtTheEndOfTheTurn)
     app.scriptRandom(picotam::DrawDeal, missAt(2));  // the second turn's deal
     Millis strike = whileFrameShown(runToMeter(), 6);
     app.clickAt(strike, *form->BitBtn2);
-    for (Millis after : {Millis(1), Millis(100), Millis(600)})
+    for (Millis after : {Millis(1), Millis(100), kLanded})
         app.at(strike + after, [&] {
-            EXPECT_EQ(form->dat[9], 1);
+            EXPECT_EQ(form->dat[kDatHits], 1);
             EXPECT_EQ(hitsShown(shown(), form->seg), digitsOf(0, 2, false)) << "during the strike";
         });
     finishTurn();
@@ -330,9 +359,9 @@ TEST_F(HammerTest, HitCountDisplayChangesOnlyAtTheEndOfTheTurn)
 
     strike = whileFrameShown(runToMeter(), 5);
     app.clickAt(strike, *form->BitBtn2);
-    app.at(strike + 600, [&] { EXPECT_EQ(hitsShown(shown(), form->seg), digitsOf(1, 2, false)); });
+    app.at(strike + kLanded, [&] { EXPECT_EQ(hitsShown(shown(), form->seg), digitsOf(1, 2, false)); });
     finishTurn();
-    EXPECT_EQ(form->dat[9], 2);
+    EXPECT_EQ(form->dat[kDatHits], 2);
     EXPECT_EQ(hitsShown(shown(), form->seg), digitsOf(2, 2, false));
 }
 
@@ -341,19 +370,19 @@ TEST_F(HammerTest, SecondClickDuringAStrikeIsDropped)
     startGame(missAt(4));
     const Millis strike = whileFrameShown(runToMeter(), 3);
     app.clickAt(strike, *form->BitBtn2);
-    app.clickAt(strike + 100, *form->BitBtn2);  // puck in flight
-    app.clickAt(strike + 600, *form->BitBtn2);  // miss pause
-    app.pressAt(strike + 610, 270, 310);        // where the button stood
+    app.clickAt(strike + 100, *form->BitBtn2);      // puck in flight
+    app.clickAt(strike + kLanded, *form->BitBtn2);  // miss pause
+    app.pressAt(strike + kLanded + 10, 270, 310);   // where the button stood
     app.at(strike + 100 - 1, [&] {
         EXPECT_FALSE(form->BitBtn2->enabled());
-        EXPECT_EQ(form->BitBtn2->top(), 393);
+        EXPECT_EQ(form->BitBtn2->top(), picotam::kHitParkedTop);
     });
     finishTurn();
     EXPECT_EQ(app.droppedInputs(), 2);
-    EXPECT_EQ(form->dat[9], 1);
-    EXPECT_EQ(form->point, 150);
+    EXPECT_EQ(form->dat[kDatHits], 1) << "one strike counted";
     EXPECT_EQ(plays(picotam::Sound::Strike), 1);
-    EXPECT_EQ(form->BitBtn2->top(), 296) << "back in play for the next turn";
+    EXPECT_EQ(plays(picotam::Sound::Lose), 1) << "one landing";
+    EXPECT_EQ(form->BitBtn2->top(), picotam::kButtonInPlayTop) << "back in play for the next turn";
     EXPECT_TRUE(form->BitBtn2->enabled());
     EXPECT_FALSE(form->BitBtn2->visible()) << "hidden until the next spin stops";
 }
@@ -370,19 +399,19 @@ TEST_F(HammerTest, LandingOnAGameFacePlaysItInsideTheStrikeThenStartsTheNextSpin
     app.scriptRandom(picotam::DrawCard2, {4});
     const Millis strike = whileFrameShown(runToMeter(), 3);
     app.clickAt(strike, *form->BitBtn2);
-    app.at(strike + 600, [&] {
-        EXPECT_EQ(form->mode, 1) << "the stage waits for the one-second pause";
+    app.at(strike + kLanded, [&] {
+        EXPECT_EQ(form->mode, picotam::kHammerGame) << "the stage waits for kLandingPause";
         EXPECT_EQ(window().borderIcons(), biSystemMenu | biMinimize);
         EXPECT_TRUE(holds(shown(), slotRect(4), form->borg00, litFace(5)));
         ASSERT_TRUE(app.headlessSound().current().has_value());
         EXPECT_EQ(app.headlessSound().current()->image, sound(picotam::Sound::Win));
     });
     app.at(strike + 1500, [&] {
-        EXPECT_EQ(form->mode, 15);
+        EXPECT_EQ(form->mode, picotam::hammerMode(5));
         EXPECT_EQ(window().borderIcons(), biMinimize) << "no close box while the hammer's game runs";
         EXPECT_TRUE(holds(shown(), kStageStrip, form->borg5, kStageStrip));
         EXPECT_TRUE(holds(shown(), Rect{21, 72, 101, 192}, form->borg5, Rect{480, 0, 560, 120})) << "first card 2";
-        EXPECT_EQ(scoreShown(shown(), form->seg), digitsOf(200, 6, false));
+        EXPECT_EQ(scoreShown(shown(), form->seg), digitsOf(kStartScore, 6, false));
         EXPECT_FALSE(form->BitBtn1->visible());
         EXPECT_FALSE(form->BitBtn2->visible());
         EXPECT_FALSE(form->Timer1->enabled());
@@ -390,18 +419,19 @@ TEST_F(HammerTest, LandingOnAGameFacePlaysItInsideTheStrikeThenStartsTheNextSpin
     });
     app.pressAt(strike + 2000, 160, 88, platform::MouseButton::Right);  // "higher"
     app.at(strike + 3500, [&] {
-        EXPECT_EQ(form->mode, 15) << "the guess is still being judged";
+        EXPECT_EQ(form->mode, picotam::hammerMode(5)) << "the guess is still being judged";
         EXPECT_EQ(window().borderIcons(), biMinimize);
         EXPECT_TRUE(holds(shown(), Rect{219, 72, 299, 192}, form->borg5, Rect{400, 120, 480, 240})) << "second card 4";
         EXPECT_FALSE(form->Timer1->enabled()) << "the turn has not ended";
     });
     finishTurn();
     EXPECT_GE(app.now(), strike + 5000);
-    EXPECT_EQ(form->mode, 1);
-    EXPECT_EQ(form->point, 230);
+    EXPECT_EQ(form->mode, picotam::kHammerGame);
+    const int won = kStartScore + picotam::kRightGain;
+    EXPECT_EQ(form->point, won) << "the right guess won kRightGain in the stage";
     EXPECT_EQ(window().borderIcons(), biSystemMenu | biMinimize);
     EXPECT_TRUE(window().enabled());
-    EXPECT_TRUE(shown() == cleanBoard(230, 1)) << "clean board, score 230, one hit";
+    EXPECT_TRUE(shown() == cleanBoard(won, 1)) << "clean board, the score the guess left, one hit";
     EXPECT_TRUE(form->Timer2->enabled());
     ASSERT_TRUE(app.headlessSound().current().has_value());
     EXPECT_EQ(app.headlessSound().current()->image, sound(picotam::Sound::Spin));
@@ -411,10 +441,10 @@ TEST_F(HammerTest, LandingOnAGameFacePlaysItInsideTheStrikeThenStartsTheNextSpin
 
     // The next spin stops a second later and brings the hit button back.
     const Millis spinStart = app.now();
-    EXPECT_EQ(runToMeter(), spinStart + 1000);
+    EXPECT_EQ(runToMeter(), spinStart + kSpinLength);
     EXPECT_TRUE(form->BitBtn2->visible());
     EXPECT_TRUE(form->BitBtn2->enabled());
-    EXPECT_EQ(form->BitBtn2->top(), 296);
+    EXPECT_EQ(form->BitBtn2->top(), picotam::kButtonInPlayTop);
 }
 
 }  // namespace

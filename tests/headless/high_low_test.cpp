@@ -3,8 +3,12 @@
 // 10 and leaves the pressed button. One guess ends the game.
 #include "tests/support/minigame_fixture.h"
 
+#include "minigames/high_low.h"
+
 namespace {
 
+using picotam::kRightGain;
+using picotam::kWrongCost;
 using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
@@ -25,8 +29,10 @@ protected:
     Surface stage(int v) const { return stageOf(5, v); }
 };
 
-TEST_F(HighLowTest, GuessAgainstTheFirstCardScoresThirtyOrLosesTen)
+TEST_F(HighLowTest, GuessAgainstTheFirstCardWinsOrLoses)
 {
+    EXPECT_EQ(kRightGain, 30) << "a right guess wins 30";
+    EXPECT_EQ(kWrongCost, 10) << "a wrong guess loses 10";
     const struct {
         int first, second, k;
         bool right;
@@ -51,7 +57,8 @@ TEST_F(HighLowTest, GuessAgainstTheFirstCardScoresThirtyOrLosesTen)
         });
         app.pressAt(t, 160, kButtonY[c.k]);
         app.runUntil(t);
-        EXPECT_EQ(form->point, c.before + (c.right ? 30 : -10));
+        EXPECT_EQ(form->point, c.before + (c.right ? kRightGain : -kWrongCost))
+            << (c.right ? "a right guess wins kRightGain" : "a wrong guess loses kWrongCost");
         const Sound s = c.right ? Sound::Win : Sound::Lose;
         EXPECT_EQ(lastSound(), sound(s));
         EXPECT_EQ(plays(s, from), 1);
@@ -59,7 +66,7 @@ TEST_F(HighLowTest, GuessAgainstTheFirstCardScoresThirtyOrLosesTen)
         EXPECT_TRUE(holds(shown(), kFirstCard, form->borg5, card(c.first)));
         EXPECT_TRUE(holds(shown(), kSecondCard, form->borg5, card(c.second)));
         EXPECT_TRUE(holds(shown(), buttonPlace(c.k), form->borg5, c.right ? litButton(c.k) : pressedButton(c.k)));
-        EXPECT_EQ(form->mode, 1);
+        EXPECT_EQ(form->mode, picotam::kHammerGame);
         EXPECT_TRUE(window().enabled());
         // 1 s with the pressed button, then 2 s with the second card.
         EXPECT_GE(app.now() - t, 3000);
@@ -72,15 +79,16 @@ TEST_F(HighLowTest, PracticeGuessEndsInModeOneAndTheResultStays)
     enterWithFirstCard(3);
     app.scriptRandom(picotam::DrawCard2, {1});
     pressNow(160, kButtonY[Higher]);
-    ASSERT_EQ(form->mode, 1);
-    EXPECT_EQ(form->point, 190);
+    ASSERT_EQ(form->mode, picotam::kHammerGame);
+    const int point = form->point;
+    EXPECT_EQ(point, picotam::kStartScore - kWrongCost) << "a wrong guess loses kWrongCost";
     const Surface after = form->screen;
     const std::size_t from = requestCount();
     for (int k = 0; k < 3; ++k)
         pressNow(160, kButtonY[k]);
     EXPECT_EQ(requestCount(), from) << "the buttons are dead after the guess";
     EXPECT_TRUE(form->screen == after);
-    EXPECT_EQ(form->point, 190);
+    EXPECT_EQ(form->point, point) << "dead buttons score nothing";
     EXPECT_TRUE(window().enabled());
     EXPECT_FALSE(form->BitBtn1->visible());
     EXPECT_FALSE(form->BitBtn2->visible());

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "minigames/janken.h"
+
 namespace {
 
 using picotam::Sound;
@@ -53,13 +55,15 @@ TEST_F(JankenTest, EveryPairingScoresTheStakeOfTheChosenHand)
         });
         app.pressAt(t, pressX[c.c], 160);
         app.runUntil(t);
-        EXPECT_EQ(form->point, c.after);
+        EXPECT_EQ(form->point, c.after) << "a win adds the stake of the hand chosen, a loss takes it, a tie leaves "
+                                           "the score: stake("
+                                        << c.c << ") = " << picotam::stake(c.c);
         const Sound s = c.outcome == Win ? Sound::Win : Sound::Lose;
         EXPECT_EQ(lastSound(), sound(s));
         EXPECT_EQ(plays(s, from), 1);
         EXPECT_EQ(plays(Sound::Click, from), 1);
         // Practice mode starts over on the plain stage.
-        EXPECT_EQ(form->mode, 22);
+        EXPECT_EQ(form->mode, picotam::practiceMode(2));
         EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
         EXPECT_TRUE(shown() == form->screen);
         EXPECT_TRUE(window().enabled());
@@ -80,7 +84,7 @@ TEST_F(JankenTest, HammerTiesReplayAtTheSameDepthAndTheWinEndsTheTurnOnce)
     int deepestAfterOneTie = 0;
     int deepestAfterAllTies = 0;
     app.at(kStageUp - 1, [&] {
-        EXPECT_EQ(form->mode, 12);
+        EXPECT_EQ(form->mode, picotam::hammerMode(2));
         EXPECT_EQ(window().borderIcons(), platform::biMinimize);
         EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace}));
         fromStage = requestCount();
@@ -90,8 +94,8 @@ TEST_F(JankenTest, HammerTiesReplayAtTheSameDepthAndTheWinEndsTheTurnOnce)
     for (int i = 1; i <= kTies; ++i)
         app.at(kStageUp + kGame * i - 500, [&, i] {
             SCOPED_TRACE(testing::Message() << "after tie " << i);
-            EXPECT_EQ(form->mode, 12);
-            EXPECT_EQ(form->point, 200);
+            EXPECT_EQ(form->mode, picotam::hammerMode(2));
+            EXPECT_EQ(form->point, picotam::kStartScore) << "a tie leaves the score";
             EXPECT_TRUE(window().enabled());
             EXPECT_EQ(window().borderIcons(), platform::biMinimize);
             EXPECT_TRUE(sameBut(shown(), stage(), {kScorePlace})) << "the plain stage again";
@@ -103,7 +107,7 @@ TEST_F(JankenTest, HammerTiesReplayAtTheSameDepthAndTheWinEndsTheTurnOnce)
     runToEndOfTurn();
     EXPECT_GT(deepestAfterOneTie, 0);
     EXPECT_EQ(deepestAfterAllTies, deepestAfterOneTie) << "ties must not nest waits";
-    EXPECT_EQ(form->point, 220);
+    EXPECT_EQ(form->point, picotam::kStartScore + picotam::stake(1)) << "the win alone scored: stake(1)";
     EXPECT_EQ(plays(Sound::Lose, fromStage), kTies);
     EXPECT_EQ(plays(Sound::Win, fromStage), 1);
     EXPECT_EQ(plays(Sound::Spin, fromStage), 1) << "one next spin";
@@ -111,7 +115,7 @@ TEST_F(JankenTest, HammerTiesReplayAtTheSameDepthAndTheWinEndsTheTurnOnce)
     // Exactly one spin follows: its stop brings the hit button, and nothing more.
     app.runUntil(app.now() + 1500);
     EXPECT_EQ(plays(Sound::Spin, fromStage), 1);
-    EXPECT_EQ(form->dat[9], 1);
+    EXPECT_EQ(form->dat[picotam::kDatHits], 1);
     EXPECT_TRUE(form->BitBtn2->visible());
 }
 

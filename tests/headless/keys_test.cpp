@@ -14,11 +14,21 @@
 #include "platform/keys.h"
 #include "tests/support/game_fixture.h"
 
+#include "minigames/dice_track.h"
+#include "minigames/high_low.h"
+#include "minigames/janken.h"
+#include "minigames/picture_reel.h"
+#include "minigames/prize.h"
+
 namespace {
 
+using picotam::kStartScore;
 using picotam::TForm1;
 using platform::Key;
 using platform::Millis;
+
+// The score as it is said.
+std::string points(int v) { return "得点 " + std::to_string(v); }
 
 // Every key of the game's, as the key table has them.
 const std::vector<Key> kEveryKey = [] {
@@ -263,8 +273,8 @@ TEST(Keys, ScreenReadersHearTheBoardItsKeysAndTheNumbersAtStartUp)
     EXPECT_NE(w.boardDescription().find("スペース"), std::string::npos);
     EXPECT_EQ(w.buttons()[0]->name(), "スタート");
     EXPECT_EQ(w.buttons()[1]->name(), "打つ");
-    EXPECT_EQ(w.announcements(),
-              std::vector<std::string>{"ハンマーゲーム。" + w.boardDescription() + "。得点 200。ヒット 0"})
+    EXPECT_EQ(w.announcements(), std::vector<std::string>{"ハンマーゲーム。" + w.boardDescription() + "。" +
+                                                          points(kStartScore) + "。ヒット 0"})
         << "start-up is one utterance: the board, its keys, the score and the hits";
     practice(g, 2);
     EXPECT_EQ(w.boardName(), "じゃんけん");
@@ -286,52 +296,59 @@ struct SpokenTurn {
 
 std::vector<int> roll(int last)
 {
-    std::vector<int> pictures(15, 0);  // the die shows 15 pictures, the last one counts
+    std::vector<int> pictures(picotam::kRollPictures, 0);  // the die shows its pictures, the last one counts
     pictures.back() = last;
     return pictures;
 }
 
 TEST(Keys, ATurnOfEachStageSaysWhatHappenedOnceAndInOrder)
 {
+    using picotam::kPrizeChanges;
     const std::string back = "ハンマーゲーム。ヒット 1。打てます";
     std::vector<int> dice = roll(3);
     for (int last : {5, 5})
         for (int p : roll(last))
             dice.push_back(p);
     const SpokenTurn turns[] = {
-        {"a miss", 0, {}, Key::Space, {"はずれ。得点 150。ヒット 1。打てます"}},
+        {"a miss", 0, {}, Key::Space, {"はずれ。" + points(kStartScore - picotam::kMissCost) + "。ヒット 1。打てます"}},
         {"ring roulette",
          1,
          {{picotam::DrawRingSteps, {0}}, {picotam::DrawRingFace, {1}}},
          Key::Space,
-         {"ルーレット。スペースかエンターでスタート", "プラス 50。得点 250。" + back}},
+         {"ルーレット。スペースかエンターでスタート",
+          "プラス 50。" + points(kStartScore + kPrizeChanges[1]) + "。" + back}},
         {"rock-paper-scissors, two ties then a win",
          2,
          {{picotam::DrawHand, {0, 0, 1}}},
          Key::Digit1,
          {"じゃんけん。1 グー、2 チョキ、3 パー", "相手 グー。あいこ", "相手 グー。あいこ",
-          "相手 チョキ。勝ち。得点 210。" + back}},
+          "相手 チョキ。勝ち。" + points(kStartScore + picotam::stake(0)) + "。" + back}},
         {"picture reel",
          3,
          {{picotam::DrawReelStop, {1}}},
          Key::Space,
-         {"スロット。スペースかエンターでスタート", "セブン、セブン、セブン。得点 230。" + back}},
+         {"スロット。スペースかエンターでスタート",
+          "セブン、セブン、セブン。" + points(kStartScore + picotam::kReelPayouts[1].change) + "。" + back}},
         {"plane launch",
          4,
          {{picotam::DrawPlaneFace, {3}}},
          Key::Digit3,
-         {"ひこうき。1 から 7 で、左から飛行機を飛ばします", "飛行機 3。マイナス 10。得点 190。" + back}},
+         {"ひこうき。1 から 7 で、左から飛行機を飛ばします",
+          "飛行機 3。マイナス 10。" + points(kStartScore + kPrizeChanges[3]) + "。" + back}},
         {"high-low cards, a wrong guess",
          5,
          {{picotam::DrawCard1, {2}}, {picotam::DrawCard2, {1}}},
          Key::Digit1,
-         {"ハイ＆ロー。1 ハイ、2 同じ、3 ロー。最初のカード 3", "次のカード 2。はずれ。得点 190。" + back}},
+         {"ハイ＆ロー。1 ハイ、2 同じ、3 ロー。最初のカード 3",
+          "次のカード 2。はずれ。" + points(kStartScore - picotam::kWrongCost) + "。" + back}},
         {"dice track, three rolls to the goal",
          6,
          {{picotam::DrawDie, dice}, {picotam::DrawDiceFace, {0, 4}}},
          Key::Space,
-         {"すごろく。スペースかエンターでサイコロを振ります", "サイコロ 4。4 マス目。プラス 10。得点 210",
-          "サイコロ 6。10 マス目。マイナス 50。得点 160", "サイコロ 6。ゴール。" + back}},
+         {"すごろく。スペースかエンターでサイコロを振ります",
+          "サイコロ 4。4 マス目。プラス 10。" + points(kStartScore + kPrizeChanges[0]),
+          "サイコロ 6。10 マス目。マイナス 50。" + points(kStartScore + kPrizeChanges[0] + kPrizeChanges[4]),
+          "サイコロ 6。ゴール。" + back}},
     };
     for (const SpokenTurn& t : turns) {
         SCOPED_TRACE(t.stage);
@@ -379,7 +396,7 @@ TEST(Keys, TheScoreResetIsSaidEvenWhenNothingChanges)
     Game g;
     g.app.menuAt(10, *g.form->N20);
     g.app.runUntil(100);
-    EXPECT_EQ(g.app.form().announcements().back(), "ヒット 0。得点 200");
+    EXPECT_EQ(g.app.form().announcements().back(), "ヒット 0。" + points(kStartScore));
 }
 
 }  // namespace

@@ -9,8 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include "minigames/high_low.h"
+#include "minigames/janken.h"
+#include "minigames/picture_reel.h"
+#include "minigames/prize.h"
+#include "minigames/ring_roulette.h"
+
 namespace {
 
+using picotam::kPrizeChanges;
+using picotam::kReelPayouts;
+using picotam::kRightGain;
+using picotam::kStartScore;
 using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
@@ -101,14 +111,14 @@ const PressAreas kPressAreas[] = {
      {},
      [](Games& g, const Hit&, Millis, std::size_t from, const Surface&) {
          EXPECT_TRUE(g.window().enabled());
-         EXPECT_EQ(g.plays(Sound::Click, from), 20);
-         EXPECT_EQ(g.form->mode, 1);
+         EXPECT_EQ(g.plays(Sound::Click, from), picotam::kRingMinSteps);
+         EXPECT_EQ(g.form->mode, picotam::kHammerGame);
      }},
     {"rock-paper-scissors",
      2,
      {{21, 150}, {101, 150}, {120, 150}, {200, 150}, {219, 150}, {299, 150}, {60, 127}, {60, 207}},
      {{22, 128, 0}, {100, 206, 0}, {121, 128, 1}, {199, 206, 1}, {220, 128, 2}, {298, 206, 2}},
-     [](Games& g) { g.form->point = 200; },
+     [](Games& g) { g.form->point = kStartScore; },
      [](Games& g, const Hit& h) { g.app.scriptRandom(picotam::DrawHand, {(h.which + 1) % 3}); },  // the player wins
      [](Games& g, const Hit& h, Millis t) {
          g.app.at(t + 500, [&g, h] {
@@ -120,7 +130,7 @@ const PressAreas kPressAreas[] = {
          });
      },
      [](Games& g, const Hit& h, Millis, std::size_t, const Surface&) {
-         EXPECT_EQ(g.form->point, 200 + 10 * (h.which + 1));
+         EXPECT_EQ(g.form->point, kStartScore + picotam::stake(h.which)) << "a win adds the hand's stake";
      }},
     {"picture reel",
      3,
@@ -173,7 +183,8 @@ const PressAreas kPressAreas[] = {
          const int left = plane::laneLeft(h.which);
          EXPECT_TRUE(g.form->Timer4->enabled());
          EXPECT_FALSE(g.window().enabled()) << "locked for the flight";
-         EXPECT_EQ(g.form->plane, (Rect{left, 304, left + 40, 344}));
+         EXPECT_EQ(g.form->plane,
+                   (Rect{left, picotam::kRunwayTop, left + picotam::kLaneWidth, picotam::kRunwayBottom}));
          EXPECT_EQ(g.form->wkrect, (Rect{0, 0, 40, 40}));
          EXPECT_EQ(g.lastSound(), g.sound(Sound::Flight));
          EXPECT_TRUE(g.form->screen == plane::emptied(*g.form, waiting));
@@ -209,7 +220,7 @@ const PressAreas kPressAreas[] = {
      [](Games& g, const Hit&) { g.app.scriptRandom(picotam::DrawCard2, {0}); },
      {},
      [](Games& g, const Hit& h, Millis, std::size_t, const Surface&) {
-         EXPECT_EQ(g.form->mode, 1);
+         EXPECT_EQ(g.form->mode, picotam::kHammerGame);
          for (int k = 0; k < 3; ++k) {
              const Rect picture = k != h.which       ? cards::buttonPlace(k)
                                   : k == cards::Same ? cards::litButton(k)
@@ -291,7 +302,7 @@ struct Locked {
     std::vector<Input> dropped;  // what comes while it plays
     std::vector<Millis> locked;  // when the window is disabled
     Millis end;                  // when it is over
-    int point;                   // the score after it
+    int point;                   // the score after it, from the start score
     Step after;                  // the game's own state after it
 };
 void PrintTo(const Locked& r, std::ostream* os) { *os << r.game; }
@@ -309,7 +320,7 @@ const Locked kLocked[] = {
      {{1000, 160, 120}, menuAt(2000), {kRingResult + 700, 160, 120}, menuAt(kRingResult + 800)},
      {3000, kRingResult + 600},
      20000,
-     210,
+     kStartScore + kPrizeChanges[0],
      [](Games& g) { EXPECT_EQ(g.plays(Sound::Click), 30); }},
     {"rock-paper-scissors",
      2,
@@ -318,7 +329,7 @@ const Locked kLocked[] = {
      {{500, 260, 160}, menuAt(800), {1500, 160, 160}, menuAt(2000)},
      {1500},
      5000,
-     210,
+     kStartScore + picotam::stake(0),
      [](Games& g) { EXPECT_EQ(g.plays(Sound::Click), 1); }},
     {"picture reel",
      3,
@@ -329,7 +340,7 @@ const Locked kLocked[] = {
      {{110, 150, 180}, menuAt(1000), {2990, 150, 180}, {reel::kSpin + 500, 150, 180}, menuAt(reel::kSpin + 1500)},
      {60, reel::kSpin + 1700},
      reel::kWholeSpin,
-     210,
+     kStartScore + kReelPayouts[7].change,
      [](Games& g) {
          EXPECT_EQ(g.ticks(g.form->Timer6), 1);
          EXPECT_EQ(g.plays(Sound::Spin), 1);
@@ -344,7 +355,7 @@ const Locked kLocked[] = {
       menuAt(plane::kFlight + 1500)},
      {705, plane::kFlight - 10},
      plane::kWholeFlight,
-     250,
+     kStartScore + kPrizeChanges[1],
      [](Games& g) {
          EXPECT_EQ(g.ticks(g.form->Timer4), plane::kFlightTicks);
          EXPECT_EQ(g.form->plane.Left, plane::laneLeft(2));
@@ -359,7 +370,7 @@ const Locked kLocked[] = {
      {{500, 160, cards::kButtonY[cards::Lower]}, menuAt(800), {1500, 160, cards::kButtonY[cards::Same]}, menuAt(2500)},
      {2000},
      5000,
-     230,
+     kStartScore + kRightGain,
      [](Games& g) { EXPECT_EQ(g.plays(Sound::Click), 1); }},
     {"dice track",
      6,
@@ -368,7 +379,7 @@ const Locked kLocked[] = {
      {{50, 160, 120}, menuAt(100), {500, 160, 120}, menuAt(1000)},
      {700},
      3000,
-     210,
+     kStartScore + kPrizeChanges[0],
      [](Games& g) {
          EXPECT_EQ(g.plays(Sound::Dice), 1);
          EXPECT_EQ(g.form->koma, 2);
@@ -399,7 +410,7 @@ TEST_P(WhilePlaying, WindowTakesNoPressOrMenuCommand)
         });
     app.runUntil(t + game.end);
     EXPECT_EQ(app.droppedInputs(), int(game.dropped.size()));
-    EXPECT_EQ(form->point, game.point);
+    EXPECT_EQ(form->point, game.point) << "the game was played once, and scored";
     EXPECT_TRUE(window().enabled());
     game.after(*this);
 }
@@ -435,16 +446,16 @@ const Landing kLandings[] = {
      {{27 * 201 + 600,
        [](Games& g) {
            EXPECT_TRUE(holds(g.shown(), Rect{260, 161, 300, 201}, g.form->borg1, facePicture(4)));
-           EXPECT_EQ(g.form->point, 150);
+           EXPECT_EQ(g.form->point, kStartScore + kPrizeChanges[4]);
            EXPECT_FALSE(g.window().enabled());
        }}},
-     150},
+     kStartScore + kPrizeChanges[4]},
     {"rock-paper-scissors",
      2,
      [](Games& g) { g.app.scriptRandom(picotam::DrawHand, {2}); },  // hand 1 beats 2 and wins 20
      {{0, 160, 160}},
      {{1000, [](Games& g) { EXPECT_FALSE(g.window().enabled()); }}},
-     220},
+     kStartScore + picotam::stake(1)},
     {"picture reel",
      3,
      [](Games& g) { g.app.scriptRandom(picotam::DrawReelStop, {5}); },
@@ -459,14 +470,15 @@ const Landing kLandings[] = {
            EXPECT_TRUE(holds(g.shown(), reel::kReelWindow, g.form->borg33, reel::reelPicture(5)));
            EXPECT_EQ(g.form->mode, picotam::hammerMode(3));
        }}},
-     220,
+     kStartScore + kReelPayouts[5].change,
      {},
      [](Games& g) {
          EXPECT_EQ(g.ticks(g.form->Timer6), 1);
          // The start area is dead now.
+         const int point = g.form->point;
          g.pressNow(150, 180);
          EXPECT_FALSE(g.form->Timer5->enabled());
-         EXPECT_EQ(g.form->point, 220);
+         EXPECT_EQ(g.form->point, point);
      }},
     {"plane launch",
      4,
@@ -479,17 +491,17 @@ const Landing kLandings[] = {
        }},
       {plane::kFlight + 1000,
        [](Games& g) {
-           // Pads over the lanes, the plane at (L,85), face 2 above it.
+           // Pads over the lanes, the plane landed, face 2 above it.
            const int left = plane::laneLeft(5);
-           const Surface expected = plane::with(
-               *g.form, plane::with(*g.form, plane::emptied(*g.form, g.stageOf(4)), plane::kPlaneTile, left, 85), 82,
-               left, 46);
+           const Surface landed =
+               plane::with(*g.form, plane::emptied(*g.form, g.stageOf(4)), plane::kPlaneTile, left, plane::kLandingTop);
+           const Surface expected = plane::with(*g.form, landed, picotam::kResultTile + 2, left, plane::kResultTop);
            EXPECT_TRUE(sameBut(g.form->screen, expected, {Games::kScorePlace}));
            EXPECT_TRUE(sameBut(g.shown(), expected, {Games::kScorePlace}));
            EXPECT_EQ(g.form->mode, picotam::hammerMode(4));
-           EXPECT_EQ(g.form->point, 290);
+           EXPECT_EQ(g.form->point, kStartScore + kPrizeChanges[2]);
        }}},
-     290,
+     kStartScore + kPrizeChanges[2],
      {},
      [](Games& g) { EXPECT_EQ(g.ticks(g.form->Timer4), plane::kFlightTicks); }},
     {"high-low",
@@ -507,7 +519,7 @@ const Landing kLandings[] = {
            EXPECT_FALSE(g.window().enabled());
            EXPECT_EQ(g.form->mode, picotam::hammerMode(5));
        }}},
-     230,
+     kStartScore + kRightGain,
      [](Games& g) { EXPECT_EQ(g.form->card1, 2); },
      {},
      2},
@@ -523,13 +535,13 @@ const Landing kLandings[] = {
        [](Games& g) {
            EXPECT_EQ(g.form->koma, 6);
            EXPECT_EQ(g.form->mode, picotam::hammerMode(6));
-           EXPECT_EQ(g.form->point, 250);
+           EXPECT_EQ(g.form->point, kStartScore + kPrizeChanges[1]);
            EXPECT_TRUE(g.window().enabled());
        }},
       {kRoll + 3000, [](Games& g) { EXPECT_EQ(g.form->mode, picotam::hammerMode(6)) << "still stepping"; }}},
-     250,
+     kStartScore + kPrizeChanges[1],
      [](Games& g) { EXPECT_EQ(g.form->koma, 0); },
-     [](Games& g) { EXPECT_EQ(g.form->koma, 12); }},
+     [](Games& g) { EXPECT_EQ(g.form->koma, picotam::kGoal); }},
 };
 
 class EnteredByTheHammer : public Games, public ::testing::WithParamInterface<Landing> { };
@@ -554,7 +566,7 @@ TEST_P(EnteredByTheHammer, PlaysOnceAndStartsTheNextSpin)
             check(*this);
         });
     runToEndOfTurn();
-    EXPECT_EQ(form->point, game.point);
+    EXPECT_EQ(form->point, game.point) << "the game was played once, and scored";
     expectBackAtHammer();
     if (game.after)
         game.after(*this);

@@ -2,10 +2,15 @@
 // entries, the return to the hammer game and the score reset.
 #include "tests/support/game_fixture.h"
 
+#include <ostream>
 #include <vector>
+
+#include "minigames/high_low.h"
 
 namespace {
 
+using picotam::kRightGain;
+using picotam::kStartScore;
 using platform::biMinimize;
 using platform::biSystemMenu;
 using platform::Millis;
@@ -20,6 +25,7 @@ const Rect kMeter{260, 237, 300, 277};
 const Rect kStageStrip{0, 40, 320, 60};  // no stage draws anything but its background here
 
 using testsupport::digitsAt;
+using testsupport::digitsOf;
 using testsupport::glyph;
 using testsupport::hitsShown;
 using testsupport::scoreShown;
@@ -61,6 +67,10 @@ struct IdlePress {
     int mode;
     MouseButton button;
 };
+void PrintTo(const IdlePress& p, std::ostream* os)
+{
+    *os << p.name << " {mode " << p.mode << ", button " << int(p.button) << "}";
+}
 
 class PressOutsideAGame : public ModesTest, public ::testing::WithParamInterface<IdlePress> { };
 
@@ -68,6 +78,7 @@ TEST_P(PressOutsideAGame, ChangesNothingAndLeavesTheWindowEnabled)
 {
     form->mode = GetParam().mode;
     const auto dat = form->dat;
+    const int point = form->point;
     const int presents = window().presentCount();
     const platform::Surface before = shown();
     // Corners, and the press areas of every mini-game.
@@ -81,7 +92,7 @@ TEST_P(PressOutsideAGame, ChangesNothingAndLeavesTheWindowEnabled)
     }
     runTo(1000);
     EXPECT_EQ(form->mode, GetParam().mode);
-    EXPECT_EQ(form->point, 200);
+    EXPECT_EQ(form->point, point);
     EXPECT_EQ(form->dat, dat);
     EXPECT_EQ(window().presentCount(), presents);
     EXPECT_TRUE(shown() == before);
@@ -125,6 +136,7 @@ struct Practice {
     platform::Surface picotam::TForm1::*stage;
     int stageLeft;  // where the stage picture starts in its surface
 };
+void PrintTo(const Practice& p, std::ostream* os) { *os << p.name << " {game " << p.game << "}"; }
 
 class PracticeEntry : public ModesTest, public ::testing::WithParamInterface<Practice> { };
 
@@ -194,7 +206,7 @@ TEST_F(ModesTest, PracticeEntryDuringASpinLeavesTheSpinRunning)
 
 TEST_F(ModesTest, ReturnToTheHammerGameRestartsTheSpinAndTheNextLandingWorksFromMode0)
 {
-    // Turn 1: a miss (power 1, slot 6), so the score is 150 and the hit count 1.
+    // Turn 1: a miss (power 1, slot 6), so the hit count is 1.
     startGame({1, 2, 3, 4, 5, 0});
     app.scriptRandom(picotam::DrawDeal, {0, 1, 2, 3, 4, 6});  // turn 2, cut short
     app.scriptRandom(picotam::DrawDeal, {1, 2, 3, 5, 4, 6});  // after the return: face 5 in slot 4
@@ -203,7 +215,7 @@ TEST_F(ModesTest, ReturnToTheHammerGameRestartsTheSpinAndTheNextLandingWorksFrom
     Millis stop = runToMeter();
     app.clickAt(stop + 75, *form->BitBtn2);
     finishTurn();
-    ASSERT_EQ(form->point, 150);
+    const int afterTurn1 = form->point;
     ASSERT_EQ(hitsShown(shown(), form->seg), (std::vector<int>{0, 1}));
 
     stop = runToMeter();
@@ -220,7 +232,8 @@ TEST_F(ModesTest, ReturnToTheHammerGameRestartsTheSpinAndTheNextLandingWorksFrom
         EXPECT_EQ(r[requests].image, sound(picotam::Sound::Meter));
         EXPECT_EQ(r[requests + 1].kind, HeadlessSound::Kind::Loop);
         EXPECT_EQ(r[requests + 1].image, sound(picotam::Sound::Spin));
-        EXPECT_TRUE(shown() == boardWithScore(150)) << "the clean board with the score; the hit count as borg0 has it";
+        EXPECT_TRUE(shown() == boardWithScore(afterTurn1))
+            << "the clean board with the score; the hit count as borg0 has it";
         EXPECT_TRUE(sameRegion(shown(), form->borg0, kHitsWindow));
         EXPECT_FALSE(form->BitBtn1->visible());
         EXPECT_FALSE(form->BitBtn2->visible());
@@ -239,13 +252,13 @@ TEST_F(ModesTest, ReturnToTheHammerGameRestartsTheSpinAndTheNextLandingWorksFrom
     const Millis strike = stop + 175;  // power 3: slot 4, the high-low cards
     app.clickAt(strike, *form->BitBtn2);
     app.at(strike + 1500, [&] {
-        EXPECT_EQ(form->mode, 15);
+        EXPECT_EQ(form->mode, picotam::hammerMode(5));
         EXPECT_EQ(window().borderIcons(), biMinimize);
     });
     app.pressAt(strike + 2000, 160, 88);
     finishTurn();
     EXPECT_EQ(form->mode, 1) << "the first game after the return hands back mode 1";
-    EXPECT_EQ(form->point, 180);
+    EXPECT_EQ(form->point, afterTurn1 + kRightGain) << "the game after the return was played and scored";
     EXPECT_EQ(hitsShown(shown(), form->seg), (std::vector<int>{0, 2}));
     EXPECT_EQ(window().borderIcons(), biSystemMenu | biMinimize);
 }
@@ -269,10 +282,11 @@ struct Reset {
     int mode;
     std::vector<int> hitsAfter;
 };
+void PrintTo(const Reset& p, std::ostream* os) { *os << p.name << " {mode " << p.mode << "}"; }
 
 class ScoreReset : public ModesTest, public ::testing::WithParamInterface<Reset> { };
 
-TEST_P(ScoreReset, Sets200AndRedrawsTheHitCountOnlyInMode1)
+TEST_P(ScoreReset, SetsTheStartScoreAndRedrawsTheHitCountOnlyInMode1)
 {
     form->point = -40;
     form->ptset(-40);
@@ -282,9 +296,9 @@ TEST_P(ScoreReset, Sets200AndRedrawsTheHitCountOnlyInMode1)
     app.menuAt(10, *form->N20);
     runTo(20);
     EXPECT_EQ(app.droppedInputs(), 0);
-    EXPECT_EQ(form->point, 200);
+    EXPECT_EQ(form->point, kStartScore) << "the reset sets kStartScore";
     EXPECT_EQ(form->dat[9], 0);
-    EXPECT_EQ(scoreShown(shown(), form->seg), (std::vector<int>{0, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(scoreShown(shown(), form->seg), digitsOf(kStartScore, 6, false));
     EXPECT_EQ(hitsShown(shown(), form->seg), GetParam().hitsAfter);
 }
 
@@ -294,23 +308,23 @@ INSTANTIATE_TEST_SUITE_P(InHammerModes, ScoreReset,
 
 TEST_F(ModesTest, ScoreResetDuringAHammerMiniGameShowsOnTheStageAtOnce)
 {
-    form->point = 90;
+    form->point = kStartScore - 110;  // any other score
     startGame({1, 2, 3, 5, 4, 6});
     app.scriptRandom(picotam::DrawCard1, {2});
     app.scriptRandom(picotam::DrawCard2, {4});
     const Millis strike = runToMeter() + 175;
     app.clickAt(strike, *form->BitBtn2);
-    app.at(strike + 1500, [&] { ASSERT_EQ(form->mode, 15); });
+    app.at(strike + 1500, [&] { ASSERT_EQ(form->mode, picotam::hammerMode(5)); });
     app.menuAt(strike + 1600, *form->N20);
     app.at(strike + 1601, [&] {
-        EXPECT_EQ(form->point, 200);
-        EXPECT_EQ(scoreShown(shown(), form->seg), (std::vector<int>{0, 0, 0, 2, 0, 0}));
+        EXPECT_EQ(form->point, kStartScore) << "the reset sets kStartScore";
+        EXPECT_EQ(scoreShown(shown(), form->seg), digitsOf(kStartScore, 6, false));
         EXPECT_TRUE(holds(shown(), kHitsWindow, form->borg5, kHitsWindow)) << "no hit count on the stage";
     });
     app.pressAt(strike + 2000, 160, 88);
     finishTurn();
     EXPECT_EQ(app.droppedInputs(), 0);
-    EXPECT_EQ(form->point, 230);
+    EXPECT_EQ(form->point, kStartScore + kRightGain) << "the guess scored on the reset score";
     EXPECT_EQ(hitsShown(shown(), form->seg), (std::vector<int>{0, 0})) << "the hit count shows 0 with the board";
     EXPECT_TRUE(sameRegion(shown(), form->borg0, kMeter));
 }

@@ -4,8 +4,12 @@
 
 #include <vector>
 
+#include "minigames/picture_reel.h"
+
 namespace {
 
+using picotam::kReelPayouts;
+using picotam::kStartScore;
 using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
@@ -46,12 +50,13 @@ TEST_F(PictureReelTest, StopPicturePaysByTheTable)
         });
         app.pressAt(t, 150, 180);
         app.runUntil(t + kWholeSpin);
-        EXPECT_EQ(form->point, c.after);
+        EXPECT_EQ(form->point, c.after) << "picture " << c.a << " pays kReelPayouts[" << c.a << "] ("
+                                        << kReelPayouts[std::size_t(c.a)].change << ")";
         EXPECT_EQ(lastSound(), sound(c.sound));
         EXPECT_EQ(plays(c.sound, from), 1);
         EXPECT_EQ(spinStops(from), std::vector<Millis>{t + kSpin});
         // Practice mode: the plain stage again, ready for the next spin.
-        EXPECT_EQ(form->mode, 23);
+        EXPECT_EQ(form->mode, picotam::practiceMode(3));
         EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
         EXPECT_TRUE(shown() == form->screen);
         EXPECT_TRUE(window().enabled());
@@ -69,7 +74,7 @@ TEST_F(PictureReelTest, SecondPressBeforeTheFirstFlickerOnlyRestartsTheSpinSound
     ASSERT_GT(flickersOfOneSpin, 0);
     ASSERT_EQ(ticks(form->Timer6), 1);
 
-    app.scriptRandom(picotam::DrawReelStop, {1, 7});  // a second stop would add 10 more
+    app.scriptRandom(picotam::DrawReelStop, {1, 7});  // a second stop would pay picture 7's amount more
     const std::size_t from = requestCount();
     const Millis t = app.now() + 10;
     app.pressAt(t, 150, 180);
@@ -81,23 +86,24 @@ TEST_F(PictureReelTest, SecondPressBeforeTheFirstFlickerOnlyRestartsTheSpinSound
     EXPECT_EQ(spinStops(from), std::vector<Millis>{t + kSpin});
     EXPECT_EQ(ticks(form->Timer6), 2);
     EXPECT_EQ(ticks(form->Timer5), 2 * flickersOfOneSpin);
-    EXPECT_EQ(form->point, 230);
+    EXPECT_EQ(form->point, kStartScore + kReelPayouts[1].change) << "one stop, one payout";
     EXPECT_EQ(plays(Sound::Win, from), 1);
-    EXPECT_EQ(form->mode, 23);
+    EXPECT_EQ(form->mode, picotam::practiceMode(3));
 }
 
 TEST_F(PictureReelTest, PracticeSpinsAgainAndAgain)
 {
     form->N4Click();
     const int stops[] = {1, 3, 5, 8};
-    const int scores[] = {230, 220, 240, 240};
+    int score = kStartScore;
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         app.scriptRandom(picotam::DrawReelStop, {stops[i]});
         pressNow(150, 180);
         app.runUntil(app.now() + kWholeSpin);
-        EXPECT_EQ(form->point, scores[i]);
-        EXPECT_EQ(form->mode, 23);
+        score += kReelPayouts[std::size_t(stops[i])].change;
+        EXPECT_EQ(form->point, score) << "each spin pays its picture's kReelPayouts entry";
+        EXPECT_EQ(form->mode, picotam::practiceMode(3));
         EXPECT_EQ(ticks(form->Timer6), i + 1);
         EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace}));
     }

@@ -1,11 +1,20 @@
-// Plane launch: seven planes wait on the runway; the one pressed climbs 3
-// pixels a tick of Timer4 and shows a result picture when it reaches the top.
+// Plane launch: seven planes wait on the runway; the one pressed climbs
+// kClimb pixels a tick of Timer4 and shows a result picture when it reaches
+// the top.
 #include "tests/support/minigame_fixture.h"
+
+#include "minigames/prize.h"
 
 #include <utility>
 
 namespace {
 
+using picotam::kClimb;
+using picotam::kFlightStep;
+using picotam::kLanes;
+using picotam::kPrizeChanges;
+using picotam::kResultTile;
+using picotam::kRunwayTop;
 using picotam::Sound;
 using platform::Millis;
 using platform::Rect;
@@ -24,9 +33,13 @@ protected:
     Surface emptied(Surface s) const { return plane::emptied(*form, std::move(s)); }
 };
 
-TEST_F(PlaneLaunchTest, EveryLaneFliesSeventyThreeTicksToTopEightyFive)
+TEST_F(PlaneLaunchTest, EveryLaneFliesItsTicksToTheLandingTop)
 {
-    for (int k = 0; k < 7; ++k) {
+    // The rule as stated: 73 ticks of 3 pixels from the runway's top at 304,
+    // landing with the top at 85.
+    EXPECT_EQ(kFlightTicks, 73) << "kFlightTicks = (kRunwayTop - kLastTopBelow) / kClimb + 1";
+    EXPECT_EQ(kLandingTop, 85) << "kLandingTop = kRunwayTop - kFlightTicks * kClimb";
+    for (int k = 0; k < kLanes; ++k) {
         SCOPED_TRACE(testing::Message() << "lane " << k);
         const int face = k % 5;
         const int L = laneLeft(k);
@@ -37,18 +50,21 @@ TEST_F(PlaneLaunchTest, EveryLaneFliesSeventyThreeTicksToTopEightyFive)
         Surface launched;
         app.pressAt(t, L + 20, kRow);
         app.at(t, [&] { launched = form->screen; });
-        app.at(t + kFlight - 1, [&] { EXPECT_EQ(flightTicks(), before + kFlightTicks - 1); });
+        app.at(t + kFlight - 1, [&] {
+            EXPECT_EQ(flightTicks() - before, kFlightTicks - 1) << "one tick of kFlightTicks still to come";
+        });
         app.at(t + kFlight + 1000, [&] {
-            EXPECT_EQ(flightTicks(), before + kFlightTicks);
+            EXPECT_EQ(flightTicks() - before, kFlightTicks) << "a flight is kFlightTicks ticks";
             EXPECT_FALSE(form->Timer4->enabled());
-            EXPECT_EQ(form->plane.Top, 85);
+            EXPECT_EQ(form->plane.Top, kLandingTop) << "the plane lands with its top at kLandingTop";
             EXPECT_FALSE(window().enabled()) << "locked through the result";
             // The plane at its last top and the result picture right above it.
-            const Surface expected = with(with(launched, kPlaneTile, L, 85), 80 + face, L, 46);
+            const Surface expected =
+                with(with(launched, kPlaneTile, L, kLandingTop), kResultTile + face, L, kResultTop);
             EXPECT_TRUE(sameBut(shown(), expected, {kScorePlace}));
         });
         app.runUntil(t + kWholeFlight);
-        EXPECT_EQ(flightTicks(), before + kFlightTicks);
+        EXPECT_EQ(flightTicks() - before, kFlightTicks) << "a flight is kFlightTicks ticks";
         EXPECT_EQ(form->plane.Left, L);
     }
 }
@@ -63,29 +79,30 @@ TEST_F(PlaneLaunchTest, ScreenNeverHoldsTheFlyingPlane)
     app.pressAt(t, L + 20, kRow);
     app.at(t, [&] { launched = form->screen; });
     // Between ticks: screen holds the stage as the launch left it; only the
-    // window shows the plane, frame 72 on odd tops and 73 on even ones.
+    // window shows the plane, kPlaneTile on odd tops and kPlaneTile2 on even ones.
     for (int i = 1; i < kFlightTicks; ++i)
-        app.at(t + picotam::kFlightStep * i + 10, [&, i] {
+        app.at(t + kFlightStep * i + 10, [&, i] {
             SCOPED_TRACE(testing::Message() << "after tick " << i);
-            const int top = 304 - 3 * i;
-            EXPECT_EQ(form->plane.Top, top);
+            const int top = kRunwayTop - kClimb * i;
+            EXPECT_EQ(form->plane.Top, top) << "the plane climbs kClimb (" << kClimb << ") pixels every kFlightStep ("
+                                            << kFlightStep << ") ms from kRunwayTop (" << kRunwayTop << ")";
             EXPECT_TRUE(form->screen == launched);
             EXPECT_TRUE(shown() == with(launched, top % 2 == 0 ? kPlaneTile2 : kPlaneTile, L, top));
             EXPECT_FALSE(window().enabled());
         });
     app.runUntil(t + kWholeFlight);
-    EXPECT_EQ(flightTicks(), kFlightTicks);
+    EXPECT_EQ(flightTicks(), kFlightTicks) << "a flight is kFlightTicks ticks";
     EXPECT_EQ(form->plane.Left, L);
 }
 
 TEST_F(PlaneLaunchTest, ResultFaceScoresAndPracticeSetsTheStageUpAgain)
 {
     const struct {
-        int face, before, after;
+        int face, before;
         Sound sound;
     } cases[] = {
-        {0, 200, 210, Sound::Win},  {1, 200, 250, Sound::Win}, {2, 200, 290, Sound::Win},  {3, 200, 190, Sound::Lose},
-        {4, 200, 150, Sound::Lose}, {4, 20, -30, Sound::Lose}, {2, -100, -10, Sound::Win},
+        {0, 200, Sound::Win},  {1, 200, Sound::Win}, {2, 200, Sound::Win},  {3, 200, Sound::Lose},
+        {4, 200, Sound::Lose}, {4, 20, Sound::Lose}, {2, -100, Sound::Win},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "face " << c.face << " from " << c.before);
@@ -95,10 +112,12 @@ TEST_F(PlaneLaunchTest, ResultFaceScoresAndPracticeSetsTheStageUpAgain)
         app.scriptRandom(picotam::DrawPlaneFace, {c.face});
         const Millis t = pressNow(160, kRow);
         app.runUntil(t + kWholeFlight);
-        EXPECT_EQ(form->point, c.after);
+        const int change = kPrizeChanges[std::size_t(c.face)];
+        EXPECT_EQ(form->point, c.before + change)
+            << "prize face " << c.face << " changes the score by kPrizeChanges[" << c.face << "] (" << change << ")";
         EXPECT_EQ(lastSound(), sound(c.sound));
         EXPECT_EQ(plays(c.sound, from), 1);
-        EXPECT_EQ(form->mode, 24);
+        EXPECT_EQ(form->mode, picotam::practiceMode(4));
         EXPECT_TRUE(sameBut(form->screen, stage(), {kScorePlace})) << "seven planes wait again";
         EXPECT_TRUE(shown() == form->screen);
         EXPECT_TRUE(window().enabled());

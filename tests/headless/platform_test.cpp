@@ -206,6 +206,37 @@ TEST_F(GameTest, CloseDuringAWaitUnwindsWithoutDrawingAndSilencesFirst)
     EXPECT_EQ(returnedAt, 300);  // the wait did not sit out its deadline
 }
 
+// The rule every backend asks before a menu command goes through: the entry
+// and every entry above it are enabled.
+TEST(MenuChain, AnEntryTakesCommandsOnlyWhenItAndEveryEntryAboveItAreEnabled)
+{
+    const struct {
+        bool title, dropDown, entry, expected;
+    } cases[] = {
+        {true, true, true, true},   {false, true, true, false},   {true, false, true, false},
+        {true, true, false, false}, {false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "title " << c.title << ", drop-down " << c.dropDown << ", entry "
+                                        << c.entry);
+        platform::headless::HeadlessApplication app;
+        platform::Form& form = app.mainForm();
+        platform::MenuItem& title = form.addMenuItem(nullptr, "title");
+        platform::MenuItem& dropDown = form.addMenuItem(&title, "drop-down");
+        platform::MenuItem& entry = form.addMenuItem(&dropDown, "entry");
+        title.setEnabled(c.title);
+        dropDown.setEnabled(c.dropDown);
+        entry.setEnabled(c.entry);
+        EXPECT_EQ(platform::chainEnabled(entry), c.expected);
+        EXPECT_EQ(platform::chainEnabled(title), c.title) << "a title has nothing above it";
+        int commands = 0;
+        entry.onClick = [&] { ++commands; };
+        app.menuAt(10, entry);
+        app.runUntil(20);
+        EXPECT_EQ(commands, c.expected ? 1 : 0) << "the headless backend obeys the rule";
+    }
+}
+
 TEST_F(GameTest, DisabledWindowTakesNoInputAndRefusesClose)
 {
     start();

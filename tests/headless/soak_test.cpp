@@ -8,6 +8,12 @@
 // PICOTAM_SOAK_TURNS sets the number of strikes (default 3000).
 #include "tests/support/game_fixture.h"
 
+#include "game/modes.h"
+#include "minigames/high_low.h"
+#include "minigames/janken.h"
+#include "minigames/picture_reel.h"
+#include "minigames/prize.h"
+
 #include <sys/resource.h>
 
 #include <array>
@@ -19,6 +25,18 @@
 
 namespace {
 
+using picotam::beats;
+using picotam::gameOfMode;
+using picotam::hammerMode;
+using picotam::kDatMeter;
+using picotam::kMissCost;
+using picotam::kPrizeChanges;
+using picotam::kReelPayouts;
+using picotam::kRightGain;
+using picotam::kStartScore;
+using picotam::kWrongCost;
+using picotam::practiceMode;
+using picotam::stake;
 using picotam::TForm1;
 using platform::Millis;
 
@@ -28,35 +46,20 @@ int envInt(const char* name, int fallback)
     return v != nullptr && *v != '\0' ? int(std::strtoul(v, nullptr, 10)) : fallback;
 }
 
-// The prize faces: 0..2 win 10, 50, 90; the others lose 10, 50, 90.
-int prize(int f) { return f <= 2 ? 10 + 40 * f : -(10 + 40 * (f - 3)); }
-constexpr std::array<int, 9> kReelPayout{0, 30, 0, -10, 0, 20, 0, 10, 0};
-
 bool between(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool hammerEntered(int mode) { return between(mode, hammerMode(1), hammerMode(picotam::kMiniGames)); }
+bool practised(int mode) { return between(mode, practiceMode(1), practiceMode(picotam::kMiniGames)); }
 
-// The hand (0..2) a press at (x, y) picks on the hands stage, or -1.
-int handAt(int x, int y)
+// The control of mini-game n a press at (x, y) reaches, or -1: the hand
+// (0..2) on the hands stage, the guess (0 higher, 1 same, 2 lower) on the cards.
+int controlAt(const TForm1& form, int n, int x, int y)
 {
-    if (!between(y, 128, 206))
-        return -1;
-    for (int c = 0; c < 3; ++c)
-        if (between(x, 22 + 99 * c, 100 + 99 * c))
-            return c;
+    const std::vector<picotam::PressArea> areas = form.miniGames[std::size_t(n)].controls();
+    for (std::size_t c = 0; c < areas.size(); ++c)
+        if (areas[c].contains(x, y))
+            return int(c);
     return -1;
 }
-
-// The guess (0 higher, 1 same, 2 lower) a press picks on the cards stage, or -1.
-int guessAt(int x, int y)
-{
-    if (!between(x, 121, 199))
-        return -1;
-    for (int k = 0; k < 3; ++k)
-        if (between(y, 69 + 44 * k, 107 + 44 * k))
-            return k;
-    return -1;
-}
-
-int gameOf(int mode) { return between(mode, 11, 16) ? mode - 10 : between(mode, 21, 26) ? mode - 20 : 0; }
 
 void (TForm1::*const kPractice[7])() = {nullptr,          &TForm1::N2Click, &TForm1::N3Click, &TForm1::N4Click,
                                         &TForm1::N5Click, &TForm1::N6Click, &TForm1::N7Click};
@@ -67,26 +70,13 @@ protected:
 
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(player); }
 
-    // A point inside mini-game n's press area.
+    // A point inside one of mini-game n's press areas.
     std::pair<int, int> inside(int n)
     {
-        switch (n) {
-        case 1: return {uniform(127, 194), uniform(107, 134)};
-        case 2: {
-            const int c = uniform(0, 2);
-            return {uniform(22 + 99 * c, 100 + 99 * c), uniform(128, 206)};
-        }
-        case 3: return {uniform(123, 190), uniform(165, 192)};
-        case 4: {
-            const int k = uniform(0, 6);
-            return {uniform(21 + 40 * k, 59 + 40 * k), uniform(305, 343)};
-        }
-        case 5: {
-            const int k = uniform(0, 2);
-            return {uniform(121, 199), uniform(69 + 44 * k, 107 + 44 * k)};
-        }
-        default: return {uniform(141, 179), uniform(101, 139)};
-        }
+        const std::vector<picotam::PressArea> areas = form->miniGames[std::size_t(n)].controls();
+        const picotam::PressArea& a = areas[std::size_t(uniform(0, int(areas.size()) - 1))];
+        const int edge = a.bounds == picotam::PressArea::Strict ? 1 : 0;
+        return {uniform(a.left + edge, a.right - edge), uniform(a.top + edge, a.bottom - edge)};
     }
     bool buttonInPlay(const platform::Button* b) const { return b->visible() && b->enabled() && b->top() < 360; }
 };
@@ -104,7 +94,7 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
     start();
 
     // --- the account kept apart from the game ------------------------------
-    long expected = 200;
+    long expected = kStartScore;
     bool missPending = false;
     int hand = -1;
     int guess = -1;
@@ -122,6 +112,19 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
         app.terminate();
     };
 
+    // A miss is scored during the strike, once the puck has flown: until then
+    // the score is the account's, then the account less the miss's cost.
+    auto settleMiss = [&] {
+        if (!missPending || form->point == expected)
+            return;
+        if (form->point == expected - kMissCost)
+            expected -= kMissCost;
+        else
+            fail("a miss costs kMissCost (" + std::to_string(kMissCost) + "): score " + std::to_string(form->point) +
+                 ", expected " + std::to_string(expected - kMissCost));
+        missPending = false;
+    };
+
     app.onRandom = [&](int n, int use, int v) {
         using namespace picotam;
         if (v < 0 || v >= n)
@@ -129,20 +132,20 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
         switch (use) {
         case DrawRingFace:
         case DrawDiceFace:
-        case DrawPlaneFace: expected += prize(v); break;
-        case DrawReelStop: expected += kReelPayout[std::size_t(v)]; break;
+        case DrawPlaneFace: expected += kPrizeChanges[std::size_t(v)]; break;
+        case DrawReelStop: expected += kReelPayouts[std::size_t(v)].change; break;
         case DrawHand:
             if (hand < 0)
                 fail("an opponent's hand drawn without a hand pressed");
             else if (v != hand)
-                expected += ((hand + 1) % 3 == v ? 1 : -1) * 10 * (hand + 1);
+                expected += (beats(hand, v) ? 1 : -1) * stake(hand);
             break;
         case DrawCard2: {
             const int c = form->card1;
             const bool right = (guess == 0 && v > c) || (guess == 1 && v == c) || (guess == 2 && v < c);
             if (guess < 0)
                 fail("a second card drawn without a guess");
-            expected += right ? 30 : -10;
+            expected += right ? kRightGain : -kWrongCost;
             break;
         }
         default: break;
@@ -151,63 +154,60 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
     form->BitBtn2->onClick = [&] {
         ++turns;
         app.headlessSound().clearRequests();  // the backend's log of sounds would grow without end
-        const int level = form->dat[8] == 1 ? 6 : form->dat[8] - 1;  // where the puck comes to rest
-        if (form->dat[7 - level] == 0) {
+        // The meter frame the strike takes: the one before the frame to come.
+        const int level = form->dat[kDatMeter] == 1 ? picotam::kMeterFrames : form->dat[kDatMeter] - 1;
+        if (form->dat[std::size_t(picotam::kSlots + 1 - level)] == 0) {
             missPending = true;
             ++misses;
         }
         form->BitBtn2Click();
-        if (missPending) {
-            if (form->point == expected - 50)
-                expected -= 50;
-            else
-                fail("a miss did not cost 50");
-            missPending = false;
-        }
+        settleMiss();
+        if (missPending)
+            fail("a miss costs kMissCost (" + std::to_string(kMissCost) + "): the strike left the score alone");
     };
     form->N20->onClick = [&] {
+        settleMiss();  // a reset in the miss's pause comes after its cost
         ++resets;
-        expected = 200;
+        expected = kStartScore;
         form->N20Click();
     };
     window().onMouseDown = [&](platform::MouseButton b, int x, int y) {
-        if (form->mode == 12 || form->mode == 22)
-            hand = handAt(x, y) >= 0 ? handAt(x, y) : hand;
-        if (form->mode == 15 || form->mode == 25)
-            guess = guessAt(x, y) >= 0 ? guessAt(x, y) : guess;
+        const int n = gameOfMode(form->mode);
+        const int c = n == 0 ? -1 : controlAt(*form, n, x, y);
+        if (c >= 0 && n == 2)
+            hand = c;
+        if (c >= 0 && n == 5)
+            guess = c;
         form->FormMouseDown(b, x, y);
     };
 
     // --- the checks after every event --------------------------------------
     app.afterEach = [&] {
         const int m = form->mode;
-        if (!(m == 0 || m == 1 || between(m, 11, 16) || between(m, 21, 26)))
+        if (!(m == 0 || m == picotam::kHammerGame || hammerEntered(m) || practised(m)))
             fail("mode " + std::to_string(m));
-        std::array<bool, 7> seen{};
-        for (int i = 1; i <= 6; ++i) {
+        std::array<bool, picotam::kFaces> seen{};
+        for (int i = 1; i <= picotam::kSlots; ++i) {
             const int f = form->dat[std::size_t(i)];
-            if (!between(f, 0, 6) || seen[std::size_t(f)])
+            if (!between(f, 0, picotam::kFaces - 1) || seen[std::size_t(f)])
                 fail("the column is not six distinct faces");
             else
                 seen[std::size_t(f)] = true;
         }
-        if (!between(form->dat[8], 1, 6))
-            fail("meter level " + std::to_string(form->dat[8]));
+        if (!between(form->dat[kDatMeter], 1, picotam::kMeterFrames))
+            fail("meter level " + std::to_string(form->dat[kDatMeter]));
         if (form->waitDepth() > 4)
             fail("waits nested " + std::to_string(form->waitDepth()) + " deep");
-        if (missPending && form->point == expected - 50) {
-            expected -= 50;
-            missPending = false;
-        }
+        settleMiss();
         if (form->point != expected)
             fail("score " + std::to_string(form->point) + " where the account says " + std::to_string(expected));
         if (m != previousMode) {
-            if (between(m, 11, 16))
-                ++entered[std::size_t(m - 10)];
-            if (between(m, 21, 26))
-                ++practiced[std::size_t(m - 20)];
-            if (between(previousMode, 11, 16) && m <= 1)
-                ++finished[std::size_t(previousMode - 10)];
+            if (hammerEntered(m))
+                ++entered[std::size_t(gameOfMode(m))];
+            if (practised(m))
+                ++practiced[std::size_t(gameOfMode(m))];
+            if (hammerEntered(previousMode) && m <= picotam::kHammerGame)
+                ++finished[std::size_t(gameOfMode(previousMode))];
             previousMode = m;
         }
     };
@@ -228,7 +228,7 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
         } else if (r < 8 && idle && m <= 1) {
             ++practiceEntries;
             (form.get()->*kPractice[uniform(1, 6)])();
-        } else if (r < 60 && idle && between(m, 21, 26)) {
+        } else if (r < 60 && idle && practised(m)) {
             ++returns;
             form->N10Click();
         } else if (idle && m <= 1 && !form->Timer1->enabled() && !form->Timer3->enabled() &&
@@ -238,7 +238,7 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
         } else {
             int x = uniform(0, 319);
             int y = uniform(0, 359);
-            const int n = gameOf(m);
+            const int n = gameOfMode(m);
             if (n != 0 && uniform(0, 9) < 7)
                 std::tie(x, y) = inside(n);
             else if (n == 0 && uniform(0, 99) < 65)
@@ -280,7 +280,7 @@ TEST_F(Soak, RandomPlayerKeepsTheGameConsistent)
     EXPECT_TRUE(form->closed());
     if (target >= 300) {
         // Enough turns that every face has come up many times.
-        for (int n = 1; n <= 6; ++n) {
+        for (int n = 1; n <= picotam::kMiniGames; ++n) {
             EXPECT_GT(entered[std::size_t(n)], 0) << "mini-game " << n << " never entered";
             EXPECT_GT(finished[std::size_t(n)], 0) << "mini-game " << n << " never finished";
         }

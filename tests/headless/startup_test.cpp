@@ -32,13 +32,31 @@ TEST_F(GameTest, StartStateFieldsTimersAndButtons)
 {
     start();
     EXPECT_EQ(form->mode, 1);
-    EXPECT_EQ(form->point, 200);
+    EXPECT_EQ(picotam::kStartScore, 200) << "the score starts at 200";
+    EXPECT_EQ(form->point, picotam::kStartScore) << "the score starts at kStartScore";
     EXPECT_EQ(form->dat[8], 1);
     EXPECT_EQ(form->dat[9], 0);
     EXPECT_EQ((std::array<int, 6>{form->dat[1], form->dat[2], form->dat[3], form->dat[4], form->dat[5], form->dat[6]}),
               (std::array<int, 6>{2, 5, 0, 3, 4, 6}));
     for (platform::Timer* t : {form->Timer1, form->Timer2, form->Timer3, form->Timer4, form->Timer5, form->Timer6})
         EXPECT_FALSE(t->enabled());
+    // The six timers' intervals as stated, in ms.
+    const struct {
+        platform::Timer* timer;
+        int constant, stated;
+        const char* name;
+    } intervals[] = {
+        {form->Timer1, picotam::kSpinLength, 1000, "kSpinLength"},
+        {form->Timer2, picotam::kSpinFlicker, 20, "kSpinFlicker"},
+        {form->Timer3, picotam::kMeterStep, 50, "kMeterStep"},
+        {form->Timer4, picotam::kFlightStep, 20, "kFlightStep"},
+        {form->Timer5, picotam::kReelFlicker, 50, "kReelFlicker"},
+        {form->Timer6, picotam::kReelTurn, 3000, "kReelTurn"},
+    };
+    for (const auto& i : intervals) {
+        EXPECT_EQ(i.constant, i.stated) << i.name << " is " << i.stated << " ms";
+        EXPECT_EQ(i.timer->interval(), i.constant) << "the timer of " << i.name;
+    }
     EXPECT_EQ(form->BitBtn1->top(), 296);
     EXPECT_EQ(form->BitBtn1->left(), 252);
     EXPECT_TRUE(form->BitBtn1->visible());

@@ -36,6 +36,7 @@
 
 namespace {
 
+using picotam::kStartScore;
 using platform::Key;
 using platform::Millis;
 
@@ -258,13 +259,13 @@ TEST_F(KeyboardGame, SpaceStartsOnceAndStrikesEnterStrikesToo)
         window->type(key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         EXPECT_EQ(form->dat[picotam::kDatHits], hits + 1);
     }
-    EXPECT_EQ(form->point, 100);
+    EXPECT_EQ(form->point, kStartScore - 2 * picotam::kMissCost) << "both strikes landed on the miss in slot 1";
     EXPECT_EQ(starts, 1);
 }
 
 TEST_F(KeyboardGame, TheMenusKeepTheirKeysWhileTheyHaveTheKeyboard)
 {
-    form->point = 150;
+    form->point = kStartScore - 50;  // any other score
     form->ptset(form->point);
 
     // F10 opens 得点リセット, the first entry with a caption that is enabled,
@@ -281,7 +282,7 @@ TEST_F(KeyboardGame, TheMenusKeepTheirKeysWhileTheyHaveTheKeyboard)
     ASSERT_NE(openDropDown(), nullptr);
     window->type(Qt::Key_Return);  // chooses the item, not the start button
     EXPECT_EQ(openDropDown(), nullptr);
-    EXPECT_EQ(form->point, 200);
+    EXPECT_EQ(form->point, kStartScore) << "the reset chosen";
     EXPECT_EQ(keysToGame, 0);
     EXPECT_TRUE(form->BitBtn1->visible());
 
@@ -396,12 +397,13 @@ TEST_F(KeyboardGame, ScreenReadersFindTheWindowTheBoardTheButtonsAndTheNews)
     // The announcements: a notification in the window, named by the latest.
     QAccessibleInterface* news = findRole(window, QAccessible::Notification);
     ASSERT_NE(news, nullptr);
-    EXPECT_EQ(
-        news->text(QAccessible::Name),
-        "ハンマーゲーム。スペースかエンターで、見えているボタンを押します（スタート、次に打つ）。得点 200。ヒット 0");
-    form->point = 150;
-    form->N20Click();  // 得点リセット
-    EXPECT_EQ(news->text(QAccessible::Name), "ヒット 0。得点 200");
+    EXPECT_EQ(news->text(QAccessible::Name),
+              QString::fromStdString(
+                  "ハンマーゲーム。スペースかエンターで、見えているボタンを押します（スタート、次に打つ）。得点 " +
+                  std::to_string(kStartScore) + "。ヒット 0"));
+    form->point = kStartScore - 50;  // any other score
+    form->N20Click();                // 得点リセット
+    EXPECT_EQ(news->text(QAccessible::Name), QString::fromStdString("ヒット 0。得点 " + std::to_string(kStartScore)));
     // It takes no room and draws nothing: the window is the board and the bar.
     EXPECT_TRUE(news->rect().isEmpty());
     EXPECT_FALSE(news->state().invisible);
@@ -496,7 +498,7 @@ TEST(KeyboardOnX11, AHammerTurnAMiniGameAndTheScoreResetWithKeysAlone)
     const platform::Rect title{210, 2, 318, 32};    // ピコタム, or the mini-game's name
     const auto shows = [&](const platform::Rect& r) { return part(boardOf(x, window), r); };
 
-    ASSERT_TRUE(until([&] { return score() == 200 && hits() == 0; })) << display.report();
+    ASSERT_TRUE(until([&] { return score() == kStartScore && hits() == 0; })) << display.report();
     const platform::Surface still = shows(column);
     const platform::Surface hammer = shows(title);
     rest(200);
@@ -537,7 +539,7 @@ TEST(KeyboardOnX11, AHammerTurnAMiniGameAndTheScoreResetWithKeysAlone)
     key("F10");
     key("Down");
     key("Return");
-    EXPECT_TRUE(until([&] { return score() == 200 && hits() == 0; }));
+    EXPECT_TRUE(until([&] { return score() == kStartScore && hits() == 0; }));
 }
 
 // ------------------------------------------- held keys on a real X server

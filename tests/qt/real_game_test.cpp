@@ -13,6 +13,9 @@
 #include <optional>
 
 #include "app/form1.h"
+#include "minigames/janken.h"
+#include "minigames/plane_launch.h"
+#include "minigames/prize.h"
 #include "platform/qt/qt_application.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_fixture.h"
@@ -20,6 +23,8 @@
 
 namespace {
 
+using picotam::kMissCost;
+using picotam::kStartScore;
 using picotam::TForm1;
 
 using testsupport::ScriptedApplication;
@@ -168,14 +173,14 @@ TEST_F(RealGame, TwoMissesByClickingTheRealButtons)
         {[&] { return returned(2); },
          [&] {
              // The strike has returned: the turn is over and the next spin runs.
-             EXPECT_EQ(form->point, 150);
+             EXPECT_EQ(form->point, kStartScore - kMissCost) << "the first miss scored";
              EXPECT_EQ(form->dat[9], 1);
              EXPECT_TRUE(form->Timer1->enabled());
          }},
         strike(),
         {[&] { return returned(4); },
          [&] {
-             EXPECT_EQ(form->point, 100);
+             EXPECT_EQ(form->point, kStartScore - 2 * kMissCost) << "the second miss scored";
              EXPECT_EQ(form->dat[9], 2);
              EXPECT_TRUE(boardShowsScreen());
          }},
@@ -186,19 +191,19 @@ TEST_F(RealGame, TwoMissesByClickingTheRealButtons)
 TEST_F(RealGame, RockPaperScissorsFromTheHammerToTheEnd)
 {
     app->script[picotam::DrawDeal] = {2, 0, 1, 3, 4, 5};
-    app->script[picotam::DrawHand] = {0};  // hand 2 beats hand 0: +30
+    app->script[picotam::DrawHand] = {0};  // hand 2 beats hand 0 and wins its stake
     play({
         start(),
         strike(),
-        {[&] { return form->mode == 12; },
+        {[&] { return form->mode == picotam::hammerMode(2); },
          [&] {
              EXPECT_EQ(app->qtForm().borderIcons(), platform::biMinimize);
              pressBoard(250, 160);  // hand 2
          }},
         {[&] { return returned(3); },
          [&] {
-             EXPECT_EQ(form->mode, 1);
-             EXPECT_EQ(form->point, 230);
+             EXPECT_EQ(form->mode, picotam::kHammerGame);
+             EXPECT_EQ(form->point, kStartScore + picotam::stake(2)) << "the win of hand 2 scored";
              EXPECT_EQ(app->qtForm().borderIcons(), platform::biSystemMenu | platform::biMinimize);
          }},
     });
@@ -207,29 +212,29 @@ TEST_F(RealGame, RockPaperScissorsFromTheHammerToTheEnd)
 TEST_F(RealGame, PlaneFlightFromTheHammerToTheEnd)
 {
     app->script[picotam::DrawDeal] = {4, 0, 1, 2, 3, 5};
-    app->script[picotam::DrawPlaneFace] = {1};  // +50
+    app->script[picotam::DrawPlaneFace] = {1};
     platform::Millis launched = 0;
     platform::Millis landed = 0;
     play({
         start(),
         strike(),
-        {[&] { return form->mode == 14; },
+        {[&] { return form->mode == picotam::hammerMode(4); },
          [&] {
              pressBoard(160, 320);  // lane 3
              launched = app->now();
              EXPECT_TRUE(form->Timer4->enabled());
              EXPECT_FALSE(app->qtForm().enabled());  // locked through the flight
          }},
-        {[&] { return form->plane.Top == 85; }, [&] { landed = app->now(); }},
+        {[&] { return form->plane.Top == picotam::kLandingTop; }, [&] { landed = app->now(); }},
         {[&] { return returned(4); },
          [&] {
-             EXPECT_EQ(form->mode, 1);
-             EXPECT_EQ(form->point, 250);
+             EXPECT_EQ(form->mode, picotam::kHammerGame);
+             EXPECT_EQ(form->point, kStartScore + picotam::kPrizeChanges[1]) << "prize face 1 scored";
              EXPECT_FALSE(form->Timer4->enabled());
              EXPECT_TRUE(app->qtForm().enabled());
          }},
     });
-    // 73 ticks of 20 ms; the benchmarks measure the rhythm, this only reports.
+    // kFlightTicks ticks of kFlightStep ms; the benchmarks measure the rhythm, this only reports.
     RecordProperty("flight_ms", std::to_string(landed - launched));
 }
 

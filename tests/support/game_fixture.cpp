@@ -126,6 +126,14 @@ std::vector<int> scoreShown(const platform::Surface& s, const platform::Surface&
     return digitsAt(s, seg, {119, 133, 147, 161, 175, 189}, 11);
 }
 
+std::vector<int> digitsOf(int magnitude, int places, bool negative)
+{
+    std::vector<int> digits(std::size_t(places), 0);
+    for (int i = places - 1; i >= 0; --i, magnitude /= 10)
+        digits[std::size_t(i)] = magnitude % 10 + (negative ? 10 : 0);
+    return digits;
+}
+
 std::vector<int> hitsShown(const platform::Surface& s, const platform::Surface& seg)
 {
     return digitsAt(s, seg, {269, 283}, 61);

@@ -7,12 +7,21 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/form1.h"
 #include "media/soundbank.h"
 #include "platform/headless/headless.h"
+
+namespace platform {
+// A rectangle in a failure message: its fields, not its bytes.
+inline void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << "{" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << "}";
+}
+}  // namespace platform
 
 namespace testsupport {
 
@@ -102,6 +111,8 @@ platform::Rect glyph(int digit, bool negative);
 std::vector<int> digitsAt(const platform::Surface& s, const platform::Surface& seg, const std::vector<int>& lefts,
                           int top);
 std::vector<int> scoreShown(const platform::Surface& s, const platform::Surface& seg);
+// The digits of magnitude in `places` places, as digitsAt reads them.
+std::vector<int> digitsOf(int magnitude, int places, bool negative);
 std::vector<int> hitsShown(const platform::Surface& s, const platform::Surface& seg);
 
 }  // namespace testsupport

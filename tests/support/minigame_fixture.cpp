@@ -4,11 +4,12 @@ namespace testsupport {
 
 namespace {
 
-constexpr platform::Millis kStart = 100;    // click on the start button
-constexpr platform::Millis kStrike = 1110;  // hit before the first meter tick: full power, slot 1
+constexpr platform::Millis kStart = 100;  // click on the start button
+// The hit before the first meter tick: full power, slot 1.
+constexpr platform::Millis kStrike = kStart + picotam::kSpinLength + 10;
 constexpr platform::Millis kLimit = 600000;
-constexpr int kBoardWidth = 320;
-constexpr int kBoardHeight = 360;
+using picotam::kBoardHeight;
+using picotam::kBoardWidth;
 
 bool inside(const platform::Rect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
@@ -44,8 +45,8 @@ platform::Surface MinigameTest::stageOf(int n, int card) const
     case 3: return boardFrom(form->borg3);
     case 4: {  // seven planes wait on the runway
         platform::Surface s = boardFrom(form->borg4);
-        for (int k = 0; k < 7; ++k)
-            s = plane::with(*form, s, plane::kPlaneTile, plane::laneLeft(k), 304);
+        for (int k = 0; k < picotam::kLanes; ++k)
+            s = plane::with(*form, s, plane::kPlaneTile, plane::laneLeft(k), picotam::kRunwayTop);
         return s;
     }
     case 5: {

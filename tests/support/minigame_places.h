@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "minigames/dice_track.h"
+#include "minigames/picture_reel.h"
+#include "minigames/plane_launch.h"
 #include "platform/headless/headless.h"
 #include "platform/surface.h"
 
@@ -25,21 +28,23 @@ inline platform::Rect hand(int h) { return {320, 80 * h, 400, 80 * h + 80}; }
 }  // namespace janken
 
 namespace reel {
-constexpr platform::Millis kSpin = 3000;
-constexpr platform::Millis kWholeSpin = 6000;  // 3 s of flicker, 1.8 s of result, and some
+constexpr platform::Millis kSpin = picotam::kReelTurn;
+constexpr platform::Millis kWholeSpin = kSpin + picotam::kReelResultWait + 1200;  // flicker, result, and some
 constexpr platform::Rect kReelWindow{19, 65, 299, 145};
 inline platform::Rect reelPicture(int a) { return {0, 80 * a, 280, 80 * a + 80}; }
 }  // namespace reel
 
 namespace plane {
-constexpr int kFlightTicks = 73;
-constexpr platform::Millis kFlight = kFlightTicks * picotam::kFlightStep;  // the last tick, after the launch
-constexpr platform::Millis kWholeFlight = 4000;                            // flight, 2 s of result, and some
-constexpr int kPlaneTile = 72;
-constexpr int kPlaneTile2 = 73;
-constexpr int kPadTile = 78;
-constexpr int kRow = 324;  // a Y inside the press row
-inline int laneLeft(int k) { return 20 + 40 * k; }
+using picotam::kFlightTicks;
+using picotam::kLandingTop;
+using picotam::kPlaneTile;
+using picotam::kPlaneTile2;
+using picotam::laneLeft;
+constexpr platform::Millis kFlight = kFlightTicks * picotam::kFlightStep;             // the last tick, after the launch
+constexpr platform::Millis kWholeFlight = kFlight + picotam::kPlaneResultWait + 500;  // flight, result, and some
+constexpr int kRow = (picotam::kRunwayTop + picotam::kRunwayBottom) / 2;              // a Y inside the press row
+// The top of the result picture, drawn above the plane that landed.
+constexpr int kResultTop = kLandingTop - picotam::kResultAbove;
 // s with tile drawn at (x, y).
 inline platform::Surface with(const picotam::TForm1& form, platform::Surface s, int tile, int x, int y)
 {
@@ -49,8 +54,8 @@ inline platform::Surface with(const picotam::TForm1& form, platform::Surface s, 
 // The stage once a plane has left: a pad over every lane.
 inline platform::Surface emptied(const picotam::TForm1& form, platform::Surface s)
 {
-    for (int k = 0; k < 7; ++k)
-        s = with(form, s, kPadTile, laneLeft(k), 304);
+    for (int k = 0; k < picotam::kLanes; ++k)
+        s = with(form, s, picotam::kEmptyPadTile, laneLeft(k), picotam::kRunwayTop);
     return s;
 }
 }  // namespace plane
@@ -70,7 +75,7 @@ inline platform::Rect litButton(int k) { return {480, 240 + 40 * k, 560, 280 + 4
 }  // namespace cards
 
 namespace dice {
-constexpr int kRollPictures = 15;
+using picotam::kRollPictures;
 constexpr platform::Rect kDie{140, 100, 180, 140};
 inline platform::Rect diePicture(int v) { return {40 * v, 360, 40 * v + 40, 400}; }
 // Scripts a roll that shows value v last, and the prize face if one is drawn.

@@ -147,6 +147,18 @@ class StartBoard(unittest.TestCase):
         start.click()
         wait_until('the column spins', lambda: not same_but(page.board(), before))
 
+    def test_an_entry_under_the_greyed_title_takes_no_choice(self):
+        # The page's menu asks the program whether an entry takes a choice (the
+        # rule every backend keeps: it and every entry above it are enabled).
+        # The practice entries stand under a title the game never enables.
+        asked = page.js("""
+            const entry = [...document.querySelectorAll('#menubar .dropdown > *')]
+                .find((e) => e.textContent === 'ピピの？');
+            entry.click();
+            return [Module._picotam_menu_chain_enabled(Number(entry.dataset.index)), picotamPage.eventsPending()];
+        """)
+        self.assertEqual(asked, [0, False], 'the program refuses the entry, and no command is sent')
+
 
 class HammerTurn(unittest.TestCase):
     def test_a_turn_by_clicks(self):

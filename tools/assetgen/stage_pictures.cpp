@@ -4,8 +4,10 @@
 #include "assetgen/motifs.h"
 #include "assetgen/pictures.h"
 #include "minigames/picture_reel.h"
+#include "minigames/prize.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace art;
 
@@ -68,8 +70,9 @@ void markerTile(QImage& img, int x, int y)
 
 void prizeTile(QImage& img, int x, int y, int f)
 {
-    const bool win = f <= 2;
-    const int amount = 10 + 40 * (f % 3);
+    const int change = picotam::kPrizeChanges[std::size_t(f)];
+    const bool win = change > 0;
+    const int amount = std::abs(change);
     const QRgb face = win ? pal::win : pal::lose;
     fill(img, QRect(x, y, 40, 40), pal::ink);
     fill(img, QRect(x + 1, y + 1, 38, 38), face);
@@ -249,8 +252,9 @@ void launchPad(QImage& img, int x, int y)
 
 void resultBadge(QImage& img, int x, int y, int f)
 {
-    const bool win = f <= 2;
-    const int amount = 10 + 40 * (f % 3);
+    const int change = picotam::kPrizeChanges[std::size_t(f)];
+    const bool win = change > 0;
+    const int amount = std::abs(change);
     const QRgb face = win ? pal::win : pal::lose;
     roundRect(img, QRect(x + 1, y + 5, 38, 30), 8, pal::ink);
     roundRect(img, QRect(x + 2, y + 6, 36, 28), 7, face);

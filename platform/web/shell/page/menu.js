@@ -5,7 +5,7 @@
 // drop-down's place) that holds its menu item (label: the caption, the role,
 // the focus) and, beside it, its drop-down: the item is named by its caption
 // alone, as it reads on the screen, whether its drop-down is open or not.
-import { post, state, COMMAND } from './core.js';
+import { Module, post, state, COMMAND } from './core.js';
 import { takes } from './keytable.js';
 import { closeHelp } from './dialogs.js';
 import { inGame, focusGame } from './board.js';
@@ -77,12 +77,10 @@ export function setMenuItemEnabled(index, on) {
   (item.label || item.element).setAttribute('aria-disabled', String(!on));
 }
 
+// The entry and every entry above it are enabled: the program's rule,
+// asked of the program.
 function chainEnabled(item) {
-  for (; item; item = item.parent >= 0 ? items[item.parent] : null) {
-    if (!item.enabled)
-      return false;
-  }
-  return true;
+  return !state.stopped && Module.calledRun && Module._picotam_menu_chain_enabled(item.index) !== 0;
 }
 
 function itemOf(target) {
