@@ -381,11 +381,11 @@ bool Replayer::handOver(const std::function<void(const Event&)>& deliver, const 
     return any;
 }
 
-bool Replayer::waitedInVain(bool forever) const
+bool Replayer::waitedInVain(bool untilInput) const
 {
     if (finished())
         return true;
-    if (forever)
+    if (untilInput)
         throw Diverged("the game waits for input where the recording has " + whereNext());
     return false;
 }

@@ -209,9 +209,9 @@ public:
     // stopped() holds; whether it handed any.
     bool handOver(const std::function<void(const Event&)>& deliver, const std::function<bool()>& stopped);
     // A wait that got nothing: at the recording's end the window closes
-    // (true); a wait for input without a deadline (forever) where the
+    // (true); a wait for input without a deadline (untilInput) where the
     // recording goes on throws Diverged; any other wait just returns (false).
-    bool waitedInVain(bool forever) const;
+    bool waitedInVain(bool untilInput) const;
     int draw(int range, int use);  // throws Diverged
     Millis readClock();            // throws Diverged
     // Where the replay stands: the time of the last event handed over.

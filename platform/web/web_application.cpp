@@ -208,6 +208,15 @@ void WebForm::deliver(const recording::Event& event)
     using recording::named;
     switch (event.kind) {
     case Kind::Press: {
+        // On the page a press where a picture button shows reaches the
+        // button, not the board: the button's element stands over it.
+        for (const auto& b : buttons_) {
+            if (b->visible() && b->top() < clientHeight_ && b->contains(event.a, event.b)) {
+                if (event.c == int(MouseButton::Left))
+                    click(b->index());
+                return;
+            }
+        }
         // The page numbers the mouse's buttons as the browser does.
         const auto button = MouseButton(event.c);
         press(event.a, event.b, button == MouseButton::Right ? 2 : button == MouseButton::Middle ? 1 : 0);
@@ -251,6 +260,8 @@ Button& WebForm::addButton(int left, int top, int width, int height, const Surfa
     buttons_.push_back(std::make_unique<WebButton>(int(buttons_.size()), left, top));
 #ifdef PICOTAM_WEB_HOOK
     buttons_.back()->glyph = glyph.hash();
+    buttons_.back()->width = width;
+    buttons_.back()->height = height;
     if (testHook().plantedButton() == int(buttons_.size()) - 1)
         buttons_.back()->planted = 1;
 #endif

@@ -59,7 +59,11 @@ public:
 
 #ifdef PICOTAM_WEB_HOOK
     std::uint64_t glyph = 0;  // Surface::hash, for the test hook's log
-    int planted = 0;          // pixels lower than the game puts it
+    int width = 0;
+    int height = 0;
+    int planted = 0;  // pixels lower than the game puts it
+    int index() const { return index_; }
+    bool contains(int x, int y) const { return x >= left_ && x < left_ + width && y >= top_ && y < top_ + height; }
 #endif
 
 private:

@@ -93,20 +93,12 @@ def lines(path):
 def compare(expected, got, recording, pictures=None):
     """picotam_replay --compare: its exit status and what it says of the first
     difference."""
-    command = [REPLAY_TOOL, '--compare', expected, got, recording, '--assets', ROOT / 'assets', '--backend', 'page']
+    command = [REPLAY_TOOL, '--compare', expected, got, recording, '--assets', ROOT / 'assets', '--backend',
+               'the page']
     if pictures:
         command += ['--pictures', pictures]
     done = subprocess.run(command, capture_output=True, text=True, timeout=REPLAY_LIMIT)
     return done.returncode, (done.stdout + done.stderr).strip()
-
-
-def first_frame_apart(got, want):
-    """The number of the present at or before the first line where two logs part
-    (from 1), or None where they are the same."""
-    for i in range(max(len(got), len(want))):
-        if i >= len(got) or i >= len(want) or got[i] != want[i]:
-            return max(1, sum(1 for line in want[:i + 1] if ' present ' in line))
-    return None
 
 
 class GoldenGames(unittest.TestCase):
@@ -126,7 +118,7 @@ class GoldenGames(unittest.TestCase):
                 got = OUT / (recording.stem + '.page.log')
                 got.write_text(''.join(line + '\n' for line in log))
                 _, said = compare(recording.with_suffix('.log'), got, recording, OUT)
-                frame = first_frame_apart(log, want)
+                frame = int(re.search(r' at frame (\d+) ', said).group(1))
                 replay_on_page(recording.read_text(), picture=frame)
                 shown = page.picture('picotamPage.picture()')
                 shown.save(OUT / f'page-frame-{frame}.png')
@@ -152,7 +144,7 @@ class PlantedDifference(unittest.TestCase):
             status, said = compare(recording.with_suffix('.log'), got, recording)
         self.assertEqual(status, 1, 'the planted difference went unseen: ' + said)
         self.assertIn(f'frame {frame} ', said, 'the message names the frame where the hit button moved into play')
-        self.assertIn("page", said)
+        self.assertIn("the page's replay of", said)
 
 
 class RecordedOnThePage(unittest.TestCase):
