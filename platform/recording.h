@@ -186,6 +186,18 @@ private:
     std::vector<Event> events_;
 };
 
+// The draws of a game whose recording has ended (its window closing, while
+// the game still runs on until it looks): 0, 1, 2 ... in turn over each
+// range, the same on every backend, so that a draw the game repeats until
+// it differs from the others comes to an end.
+class DrawsPastTheEnd {
+public:
+    int next(int range) { return int(count_++ % std::uint64_t(range)); }
+
+private:
+    std::uint64_t count_ = 0;
+};
+
 // What a replay found the game doing where the recording says otherwise:
 // names the recording's line and what the game did instead.
 class Diverged : public std::runtime_error {
@@ -213,6 +225,7 @@ public:
     // recording goes on throws Diverged; any other wait just returns (false).
     bool waitedInVain(bool untilInput) const;
     int draw(int range, int use);  // throws Diverged
+    DrawsPastTheEnd pastTheEnd;
     Millis readClock();            // throws Diverged
     // Where the replay stands: the time of the last event handed over.
     Millis now() const { return now_; }

@@ -130,10 +130,12 @@ int HeadlessApplication::random(int n, int use)
     int value = 0;
     auto it = scripted_.find(use);
     if (replayer_) {
-        if (replayer_->finished())
+        if (replayer_->finished()) {
             terminate();
-        else
+            value = replayer_->pastTheEnd.next(n);
+        } else {
             value = replayer_->draw(n, use);
+        }
     } else if (it != scripted_.end() && !it->second.empty()) {
         value = it->second.front();
         it->second.pop_front();

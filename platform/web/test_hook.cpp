@@ -101,7 +101,10 @@ void TestHook::playedLoop(const std::uint8_t* image, std::size_t size)
     picotam_js_hook_logged(sounds_.loop(logTime_, image, size).c_str(), 0, 0);
 }
 
-void TestHook::stopped(const std::uint8_t* image) { picotam_js_hook_logged(sounds_.stop(logTime_, image).c_str(), 0, 0); }
+void TestHook::stopped(const std::uint8_t* image)
+{
+    picotam_js_hook_logged(sounds_.stop(logTime_, image).c_str(), 0, 0);
+}
 
 TestHook& testHook()
 {

@@ -40,6 +40,8 @@ public:
     // nothing yet).
     bool pollEnding();
     bool ending() const { return ending_; }
+    // The game's draws once it has ended (as a replay's past its end).
+    recording::DrawsPastTheEnd pastTheEnd;
 
     // The clock as the game's log reads it: the time of the last thing
     // taken down or handed over, never the page's own.

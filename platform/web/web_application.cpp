@@ -505,7 +505,8 @@ bool WebApplication::dispatchPending()
     for (QueuedTimer* timer = nullptr; !terminated_ && (timer = form_.timers().next()) && timer->due() <= at;) {
         if (testHook().recorder() != nullptr) {
             const auto& timers = form_.timers().timers();
-            const auto index = std::find_if(timers.begin(), timers.end(), [&](const auto& t) { return t.get() == timer; });
+            const auto index =
+                std::find_if(timers.begin(), timers.end(), [&](const auto& t) { return t.get() == timer; });
             testHook().delivered({at, recording::Kind::Tick, int(index - timers.begin())});
         }
         form_.timers().tick(*timer, at);
@@ -645,13 +646,13 @@ int WebApplication::random(int n, int use)
     if (n >= 1 && hook.replayer()) {
         if (hook.replayer()->finished()) {
             terminate();
-            return 0;
+            return hook.replayer()->pastTheEnd.next(n);
         }
         return hook.replayer()->draw(n, use);
     }
     if (n >= 1 && hook.ending()) {
         terminate();
-        return 0;
+        return hook.pastTheEnd.next(n);
     }
     if (n >= 1 && hook.recorder()) {
         const int value = std::uniform_int_distribution<int>(0, n - 1)(random_);

@@ -134,6 +134,23 @@ TEST_F(Replay, AReplayThatGoesAnotherWaySaysWhereInTheRecording)
     }
 }
 
+TEST_F(Replay, ARecordingThatEndsBeforeADealEndsTheGameThere)
+{
+    // The column's faces are drawn until each differs from those above it:
+    // past the recording's end the draws must still let that loop finish.
+    Game played;
+    played.app.record();
+    played.form->FormCreate();
+    playAtRandom(played, 3, 20'000);
+    std::vector<recording::Event> events = played.app.recorder()->events();
+    const auto deal = std::find_if(events.begin(), events.end(), [](const recording::Event& e) {
+        return e.kind == recording::Kind::Random && e.b == picotam::DrawDeal;
+    });
+    ASSERT_NE(deal, events.end()) << "the player never started a spin";
+    events.erase(deal, events.end());
+    replay(recording::write(events));  // ends, rather than drawing the same face forever
+}
+
 TEST_F(Replay, TheGoldenGamesPlayAsTheirLogsSay)
 {
     const bool update = std::getenv("PICOTAM_UPDATE_REPLAYS") != nullptr;
