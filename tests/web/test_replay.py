@@ -101,6 +101,23 @@ def compare(expected, got, recording, pictures=None):
     return done.returncode, (done.stdout + done.stderr).strip()
 
 
+def report_difference(recording, log, out):
+    """Where the page's log of a recording parts from the expected one:
+    picotam_replay's word on it (None where they are the same); the page's
+    log and both backends' pictures of that frame go to out
+    (NAME.page.log, page-frame-N.png, headless-frame-N.png)."""
+    out.mkdir(parents=True, exist_ok=True)
+    got = out / (recording.stem + '.page.log')
+    got.write_text(''.join(line + '\n' for line in log))
+    status, said = compare(recording.with_suffix('.log'), got, recording, out)
+    if status == 0:
+        return None
+    frame = int(re.search(r' at frame (\d+) ', said).group(1))
+    replay_on_page(recording.read_text(), picture=frame)
+    page.picture('picotamPage.picture()').save(out / f'page-frame-{frame}.png')
+    return f'{said}\n(the page\'s log: {got}; the pictures of frame {frame}: {out})'
+
+
 class GoldenGames(unittest.TestCase):
     def test_every_golden_game_replays_on_the_page_as_its_log_says(self):
         games = sorted(GOLDEN.glob('*.rec'))
@@ -111,18 +128,8 @@ class GoldenGames(unittest.TestCase):
                 state, log = replay_on_page(recording.read_text())
                 took[recording.stem] = time.monotonic() - started
                 self.assertIsNone(state['failure'], f'the page refused or parted from {recording.name}')
-                want = lines(recording.with_suffix('.log'))
-                if log == want:
-                    continue
-                OUT.mkdir(parents=True, exist_ok=True)
-                got = OUT / (recording.stem + '.page.log')
-                got.write_text(''.join(line + '\n' for line in log))
-                _, said = compare(recording.with_suffix('.log'), got, recording, OUT)
-                frame = int(re.search(r' at frame (\d+) ', said).group(1))
-                replay_on_page(recording.read_text(), picture=frame)
-                shown = page.picture('picotamPage.picture()')
-                shown.save(OUT / f'page-frame-{frame}.png')
-                self.fail(f'{said}\n(the page\'s log: {got}; the pictures of frame {frame}: {OUT})')
+                if log != lines(recording.with_suffix('.log')):
+                    self.fail(report_difference(recording, log, OUT))
 
 
 class PlantedDifference(unittest.TestCase):
@@ -139,12 +146,14 @@ class PlantedDifference(unittest.TestCase):
         state, log = replay_on_page(recording.read_text(), plantedButton=1)
         self.assertIsNone(state['failure'], 'a button a pixel off changes no rule of the game')
         with tempfile.TemporaryDirectory(prefix='picotam-planted-') as folder:
-            got = pathlib.Path(folder) / 'page.log'
-            got.write_text(''.join(line + '\n' for line in log))
-            status, said = compare(recording.with_suffix('.log'), got, recording)
-        self.assertEqual(status, 1, 'the planted difference went unseen: ' + said)
-        self.assertIn(f'frame {frame} ', said, 'the message names the frame where the hit button moved into play')
-        self.assertIn("the page's replay of", said)
+            said = report_difference(recording, log, pathlib.Path(folder))
+            self.assertIsNotNone(said, 'the planted difference went unseen')
+            self.assertIn(f"the page's replay of {recording.name} parts from the expected log at frame {frame} ", said,
+                          'the message names the frame where the hit button moved into play')
+            # Both pictures of that frame, as a failure leaves them.
+            for backend in ('page', 'headless'):
+                with Image.open(pathlib.Path(folder) / f'{backend}-frame-{frame}.png') as picture:
+                    self.assertEqual(picture.size, (320, 360))
 
 
 class RecordedOnThePage(unittest.TestCase):

@@ -21,7 +21,9 @@ let failure = null;
 let ending = false;
 let kept = null;
 
-// The board as it shows now, with the picture buttons where they stand.
+// The board as it shows now, one pixel a board pixel, with each picture
+// button's glyph in the middle of the place the page gave the button (the
+// button's own face is the style's, and left out).
 function shown() {
   const picture = document.createElement('canvas');
   picture.width = boardCanvas.width;
@@ -29,9 +31,14 @@ function shown() {
   const context = picture.getContext('2d');
   context.drawImage(boardCanvas, 0, 0);
   for (const button of document.querySelectorAll('.picture-button')) {
-    if (!button.hidden)
-      context.drawImage(button.querySelector('canvas'), pixelAt(parseFloat(button.style.left)),
-                        pixelAt(parseFloat(button.style.top)));
+    if (button.hidden)
+      continue;
+    const [left, top] = [parseFloat(button.style.left), parseFloat(button.style.top)];
+    const [x, y] = [pixelAt(left), pixelAt(top)];
+    const width = pixelAt(left + parseFloat(button.style.width)) - x;
+    const height = pixelAt(top + parseFloat(button.style.height)) - y;
+    const glyph = button.querySelector('canvas');
+    context.drawImage(glyph, x + Math.floor((width - glyph.width) / 2), y + Math.floor((height - glyph.height) / 2));
   }
   return context.getImageData(0, 0, picture.width, picture.height).data;
 }
