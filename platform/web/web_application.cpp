@@ -232,7 +232,12 @@ void WebForm::deliver(const recording::Event& event)
         named(menuItems_, event, "menu entry");
         command(event.a);
         break;
-    case Kind::Close: close(); break;
+    case Kind::Close:
+        // A close box of the desktop's: refused while the window is disabled
+        // or has no system menu.
+        if (closeAllowed(acceptsInput(), icons_))
+            close();
+        break;
     case Kind::Paint: paint(); break;
     case Kind::Tick: timers_.tick(recording::runningTimer(timers_, event), app_.clock()); break;
     case Kind::Random:
