@@ -225,8 +225,9 @@ public:
     // recording goes on throws Diverged; any other wait just returns (false).
     bool waitedInVain(bool untilInput) const;
     int draw(int range, int use);  // throws Diverged
-    DrawsPastTheEnd pastTheEnd;
     Millis readClock();            // throws Diverged
+    // The draws once the recording has ended.
+    DrawsPastTheEnd pastTheEnd;
     // Where the replay stands: the time of the last event handed over.
     Millis now() const { return now_; }
     bool finished() const { return at_ >= events_.size(); }

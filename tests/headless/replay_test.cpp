@@ -245,13 +245,19 @@ TEST_F(Replay, AGameTakenDownAsItIsPlayedReplaysToTheSameFramesAndSounds)
     EXPECT_EQ(again, log) << whereTheyPart(again, log, text, "a game taken down as it was played");
 }
 
-TEST_F(Replay, AReplayThatGoesAnotherWaySaysWhereInTheRecording)
+// What a random player's game (playAtRandom) was handed, taken down.
+std::vector<recording::Event> takenDownAtRandom(unsigned seed, Millis length)
 {
     Game played;
     played.app.record();
     played.form->FormCreate();
-    playAtRandom(played, 11, 20'000);
-    std::vector<recording::Event> events = played.app.recorder()->events();
+    playAtRandom(played, seed, length);
+    return played.app.recorder()->events();
+}
+
+TEST_F(Replay, AReplayThatGoesAnotherWaySaysWhereInTheRecording)
+{
+    std::vector<recording::Event> events = takenDownAtRandom(11, 20'000);
 
     // The first draw of the column's faces, said to be over another range.
     std::size_t draw = 0;
@@ -272,11 +278,7 @@ TEST_F(Replay, ARecordingThatEndsBeforeADealEndsTheGameThere)
 {
     // The column's faces are drawn until each differs from those above it:
     // past the recording's end the draws must still let that loop finish.
-    Game played;
-    played.app.record();
-    played.form->FormCreate();
-    playAtRandom(played, 3, 20'000);
-    std::vector<recording::Event> events = played.app.recorder()->events();
+    std::vector<recording::Event> events = takenDownAtRandom(3, 20'000);
     const auto deal = std::find_if(events.begin(), events.end(), [](const recording::Event& e) {
         return e.kind == recording::Kind::Random && e.b == picotam::DrawDeal;
     });
