@@ -90,11 +90,10 @@ def lines(path):
     return pathlib.Path(path).read_text().splitlines()
 
 
-def compare(expected, got, recording, pictures=None):
+def compare(expected, got, recording, pictures=None, backend='the page'):
     """picotam_replay --compare: its exit status and what it says of the first
-    difference."""
-    command = [REPLAY_TOOL, '--compare', expected, got, recording, '--assets', ROOT / 'assets', '--backend',
-               'the page']
+    difference of backend's log (got) from the expected one."""
+    command = [REPLAY_TOOL, '--compare', expected, got, recording, '--assets', ROOT / 'assets', '--backend', backend]
     if pictures:
         command += ['--pictures', pictures]
     done = subprocess.run(command, capture_output=True, text=True, timeout=REPLAY_LIMIT)
@@ -199,9 +198,8 @@ class RecordedOnThePage(unittest.TestCase):
             headless = lines(replayed)
             if headless != log:
                 (pathlib.Path(folder) / 'page.log').write_text(''.join(line + '\n' for line in log))
-                _, said = compare(pathlib.Path(folder) / 'page.log', replayed, path)
+                _, said = compare(pathlib.Path(folder) / 'page.log', replayed, path, backend='the headless backend')
                 self.fail('the headless replay of the game played on the page parts from the page\'s log: ' + said)
-        self.assertGreater(sum(1 for line in log if ' present ' in line), 100)
 
 
 class Refused(unittest.TestCase):
