@@ -26,7 +26,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from game_page import ROOT, Chromium, Page, Site, wait_until  # noqa: E402
+from game_page import ROOT, TIME_SCALE, Chromium, Page, Site, wait_until  # noqa: E402
 from PIL import Image  # noqa: E402
 
 HOOK_SITE = pathlib.Path(os.environ.get('PICOTAM_WEB_HOOK_SITE', ROOT / 'build' / 'web' / 'hook-site'))
@@ -34,8 +34,9 @@ GOLDEN = ROOT / 'tests' / 'data' / 'replays'
 REPLAY_TOOL = pathlib.Path(os.environ.get('PICOTAM_REPLAY_TOOL',
                                           ROOT / 'build' / 'dev' / 'tools' / 'replay' / 'picotam_replay'))
 OUT = ROOT / 'build' / 'web-tests' / 'replays'
-# A whole golden game replays in well under this on a loaded machine.
-REPLAY_LIMIT = 600
+# A whole golden game replays in a few seconds: a replay that takes this
+# long (times TIME_SCALE) has hung.
+REPLAY_LIMIT = 120
 
 page = None
 # Seconds each golden game took to replay on the page, for the report at the end.
@@ -96,7 +97,7 @@ def compare(expected, got, recording, pictures=None, backend='the page'):
     command = [REPLAY_TOOL, '--compare', expected, got, recording, '--assets', ROOT / 'assets', '--backend', backend]
     if pictures:
         command += ['--pictures', pictures]
-    done = subprocess.run(command, capture_output=True, text=True, timeout=REPLAY_LIMIT)
+    done = subprocess.run(command, capture_output=True, text=True, timeout=REPLAY_LIMIT * TIME_SCALE)
     return done.returncode, (done.stdout + done.stderr).strip()
 
 
@@ -193,7 +194,7 @@ class RecordedOnThePage(unittest.TestCase):
             path.write_text(recording)
             replayed = pathlib.Path(folder) / 'headless.log'
             done = subprocess.run([REPLAY_TOOL, path, '--assets', ROOT / 'assets', '--log', replayed],
-                                  capture_output=True, text=True, timeout=REPLAY_LIMIT)
+                                  capture_output=True, text=True, timeout=REPLAY_LIMIT * TIME_SCALE)
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
             headless = lines(replayed)
             if headless != log:
