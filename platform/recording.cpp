@@ -245,6 +245,26 @@ std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* imag
     return std::to_string(at) + " sound " + std::string(kind) + " " + hex(h);
 }
 
+std::string SoundLog::once(Millis at, const std::uint8_t* image, std::size_t size)
+{
+    if (size != 0)
+        played_[image] = size;
+    return soundLine(at, "once", image, size);
+}
+
+std::string SoundLog::loop(Millis at, const std::uint8_t* image, std::size_t size)
+{
+    if (size != 0)
+        played_[image] = size;
+    return soundLine(at, "loop", image, size);
+}
+
+std::string SoundLog::stop(Millis at, const std::uint8_t* image) const
+{
+    const auto played = played_.find(image);
+    return soundLine(at, "stop", image, played != played_.end() ? played->second : 0);
+}
+
 std::optional<Difference> firstDifference(const std::vector<std::string>& got, const std::vector<std::string>& want,
                                           const std::vector<Event>& events)
 {
@@ -356,6 +376,28 @@ const Event* Replayer::next()
     ++at_;
     now_ = event.at;
     return &event;
+}
+
+bool Replayer::handOver(const std::function<void(const Event&)>& deliver, const std::function<bool()>& stopped)
+{
+    bool any = false;
+    while (!stopped()) {
+        const Event* event = next();
+        if (event == nullptr)
+            break;
+        deliver(*event);
+        any = true;
+    }
+    return any;
+}
+
+bool Replayer::waitedInVain(bool untilInput) const
+{
+    if (finished())
+        return true;
+    if (untilInput)
+        throw Diverged("the game waits for input where the recording has " + whereNext());
+    return false;
 }
 
 const Event& Replayer::expect(Kind kind, const char* what)

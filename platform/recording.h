@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -102,6 +105,18 @@ std::string logLine(const Frame& frame, std::string& controls);
 // "1046 sound once 5d1e..." (kind: once, loop or stop; the sound by a hash of its bytes)
 std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size);
 
+// The log's lines of one voice's requests: a stop says no length, so it
+// names its sound by the bytes that were last played from the same image.
+class SoundLog {
+public:
+    std::string once(Millis at, const std::uint8_t* image, std::size_t size);
+    std::string loop(Millis at, const std::uint8_t* image, std::size_t size);
+    std::string stop(Millis at, const std::uint8_t* image) const;
+
+private:
+    std::map<const std::uint8_t*, std::size_t> played_;
+};
+
 // Where a replay's log first parts from the expected one.
 struct Difference {
     std::size_t line = 0;  // the logs' line, from 1
@@ -171,6 +186,18 @@ private:
     std::vector<Event> events_;
 };
 
+// The draws of a game whose recording has ended (its window closing, while
+// the game still runs on until it looks): 0, 1, 2 ... in turn over each
+// range, the same on every backend, so that a draw the game repeats until
+// it differs from the others comes to an end.
+class DrawsPastTheEnd {
+public:
+    int next(int range) { return int(count_++ % std::uint64_t(range)); }
+
+private:
+    std::uint64_t count_ = 0;
+};
+
 // What a replay found the game doing where the recording says otherwise:
 // names the recording's line and what the game did instead.
 class Diverged : public std::runtime_error {
@@ -190,8 +217,17 @@ public:
     // The input or tick the open wait delivers next, if the recording has
     // one there; the replay's clock is then at its time.
     const Event* next();
+    // Hands deliver() each input and tick of the open wait in turn, until
+    // stopped() holds; whether it handed any.
+    bool handOver(const std::function<void(const Event&)>& deliver, const std::function<bool()>& stopped);
+    // A wait that got nothing: at the recording's end the window closes
+    // (true); a wait for input without a deadline (untilInput) where the
+    // recording goes on throws Diverged; any other wait just returns (false).
+    bool waitedInVain(bool untilInput) const;
     int draw(int range, int use);  // throws Diverged
     Millis readClock();            // throws Diverged
+    // The draws once the recording has ended.
+    DrawsPastTheEnd pastTheEnd;
     // Where the replay stands: the time of the last event handed over.
     Millis now() const { return now_; }
     bool finished() const { return at_ >= events_.size(); }
@@ -205,5 +241,24 @@ private:
     std::size_t at_ = 0;
     Millis now_ = 0;
 };
+
+// The window's button, menu entry or timer (what) that a recorded event
+// names by its number; throws Diverged where the window has none.
+template <typename T> T& named(const std::vector<std::unique_ptr<T>>& list, const Event& event, const char* what)
+{
+    if (event.a < 0 || std::size_t(event.a) >= list.size())
+        throw Diverged("the recording's " + describe(event) + " names a " + what + " the window does not have");
+    return *list[std::size_t(event.a)];
+}
+
+// The running timer that a recorded tick names (a TimerQueue's); throws
+// Diverged where the window has none such, or has stopped it.
+template <typename Queue> auto& runningTimer(const Queue& queue, const Event& event)
+{
+    auto& timer = named(queue.timers(), event, "timer");
+    if (!timer.enabled())
+        throw Diverged("the recording's " + describe(event) + " ticks a stopped timer");
+    return timer;
+}
 
 }  // namespace platform::recording

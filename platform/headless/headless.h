@@ -314,6 +314,7 @@ private:
     bool logging_ = false;
     std::vector<std::string> log_;
     std::string logControls_;  // as the log last said them
+    recording::SoundLog soundLog_;
 };
 
 }  // namespace platform::headless

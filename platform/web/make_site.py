@@ -7,6 +7,8 @@ in one folder (build/web/site), the same bytes from the same sources.
   --program   where the linked program is (picotam.js, picotam.wasm)
   --shell     the page's own files (platform/web/shell)
   --assets    the game's pictures and sounds (assets/), its splash and icons
+  --hook      the page takes the test hook's module too (the hooked build's
+              site, for the browser tests of recorded games)
 
 The page's script is its modules (shell/page/, from main.js) bundled into
 one page.js, and its style page.css, both minified by esbuild; so is the
@@ -123,11 +125,12 @@ def esbuild(*arguments, given=None):
     return done.stdout
 
 
-def page_files(shell, sizes):
-    """page.js, the page's modules bundled and minified, and page.css with the
-    sizes written in, minified."""
-    script = esbuild(str(shell / 'page' / 'main.js'), '--bundle', '--minify', '--format=iife',
-                     '--target=es2020', '--legal-comments=none')
+def page_files(shell, sizes, hook=False):
+    """page.js, the page's modules bundled and minified (with hook, from
+    hooked.js: the test hook's module too), and page.css with the sizes
+    written in, minified."""
+    bundle = ['--bundle', '--minify', '--format=iife', '--target=es2020', '--legal-comments=none']
+    script = esbuild(str(shell / 'page' / ('hooked.js' if hook else 'main.js')), *bundle)
     style = esbuild('--loader=css', '--minify', '--legal-comments=none',
                     given=sized((shell / 'page.css').read_bytes(), sizes))
     return {'page.js': script, 'page.css': style}
@@ -166,7 +169,7 @@ def program_script(path):
                                                       given=script)
 
 
-def made(project_version, program, shell, assets):
+def made(project_version, program, shell, assets, hook=False):
     """Every file of the site, by name."""
     # The page knows the splash's size before it comes: it has its place
     # from the first paint on.
@@ -178,7 +181,7 @@ def made(project_version, program, shell, assets):
         if name == 'index.html':
             data = sized(data.replace(b'@PROJECT_VERSION@', project_version.encode()), sizes)
         site[name] = data
-    site.update(page_files(shell, sizes))
+    site.update(page_files(shell, sizes, hook))
     site['splash.png'] = png(assets / 'embedded' / 'splash.bmp')
     for name, source in ICONS.items():
         site[name] = (assets / source).read_bytes()
@@ -229,9 +232,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for option in ('version', 'program', 'shell', 'assets', 'out'):
         parser.add_argument('--' + option, required=True)
+    parser.add_argument('--hook', action='store_true',
+                        help="the page with the test hook's module (for the hooked program, platform/web/test_hook.h)")
     args = parser.parse_args()
     program, shell, assets, out = (pathlib.Path(p) for p in (args.program, args.shell, args.assets, args.out))
-    site = made(args.version, program, shell, assets)
+    site = made(args.version, program, shell, assets, args.hook)
 
     # The folder holds the site alone: whatever an older build left goes.
     if out.exists():

@@ -33,7 +33,7 @@ set_target_properties(picotam PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 # it chooses: everything of the runtime is then local to one function, and
 # make_site.py minifies it whole. Nothing is ever evaluated from a string: the page runs under
 # a strict Content-Security-Policy.
-target_link_options(picotam PRIVATE
+set(PICOTAM_WEB_LINK_OPTIONS
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH
@@ -44,6 +44,7 @@ target_link_options(picotam PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['addRunDependency','removeRunDependency']"
   "-sINCOMING_MODULE_JS_API=['instantiateWasm','preRun','print','printErr','onAbort','onRuntimeInitialized']"
   -sDYNAMIC_EXECUTION=0)
+target_link_options(picotam PRIVATE ${PICOTAM_WEB_LINK_OPTIONS})
 
 set(PICOTAM_SITE ${CMAKE_BINARY_DIR}/site)
 file(GLOB PICOTAM_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell/page/*.js)
@@ -73,3 +74,24 @@ add_custom_command(
   COMMENT "Making the site in ${PICOTAM_SITE}"
   VERBATIM)
 add_custom_target(picotam_site ALL DEPENDS ${PICOTAM_SITE}/index.html)
+
+# The hooked build, for the browser tests of recorded games alone
+# (tests/web/run builds it; platform/web/test_hook.h): the same program with
+# the test hook, in build/web/hook-program, and its site, whose page has the
+# hook's module too, in build/web/hook-site. Not part of the site players get.
+add_executable(picotam_hooked EXCLUDE_FROM_ALL app/web_main.cpp)
+target_link_libraries(picotam_hooked PRIVATE picotam_game picotam_web_hooked)
+target_link_options(picotam_hooked PRIVATE ${PICOTAM_WEB_LINK_OPTIONS})
+set_target_properties(picotam_hooked PROPERTIES OUTPUT_NAME picotam
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/hook-program)
+set(PICOTAM_HOOK_SITE ${CMAKE_BINARY_DIR}/hook-site)
+add_custom_command(
+  OUTPUT ${PICOTAM_HOOK_SITE}/index.html
+  COMMAND ${PICOTAM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/make_site.py --hook
+          --version ${PROJECT_VERSION} --program $<TARGET_FILE_DIR:picotam_hooked> --shell ${CMAKE_CURRENT_LIST_DIR}/shell
+          --assets ${PROJECT_SOURCE_DIR}/assets --out ${PICOTAM_HOOK_SITE}
+  DEPENDS picotam_hooked ${CMAKE_CURRENT_LIST_DIR}/make_site.py ${PICOTAM_WEB_SHELL} ${PICOTAM_WEB_DATA}
+          ${PICOTAM_WEB_PICTURES}
+  COMMENT "Making the hooked site in ${PICOTAM_HOOK_SITE}"
+  VERBATIM)
+add_custom_target(picotam_hook_site DEPENDS ${PICOTAM_HOOK_SITE}/index.html)

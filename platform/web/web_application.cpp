@@ -9,6 +9,9 @@
 
 #include "platform/keys.h"
 #include "platform/scoped_flag.h"
+#ifdef PICOTAM_WEB_HOOK
+#include "platform/web/test_hook.h"
+#endif
 
 namespace platform::web {
 
@@ -110,6 +113,9 @@ void WebButton::setName(const std::string& name) { page::setButtonName(index_, n
 void WebButton::setTop(int top)
 {
     top_ = top;
+#ifdef PICOTAM_WEB_HOOK
+    top_ += planted;
+#endif
     update();
 }
 
@@ -125,7 +131,7 @@ void WebMenuItem::setEnabled(bool on)
 
 // -------------------------------------------------------------------- form
 
-WebForm::WebForm(WebApplication& app) : app_(app), timers_([&app] { return app.now(); })
+WebForm::WebForm(WebApplication& app) : app_(app), timers_([&app] { return app.clock(); })
 {
     setClientSize(320, 360);
     menuSource = this;
@@ -198,7 +204,64 @@ void WebForm::present(const Surface& picture)
         toRgba(picture.row(y), std::size_t(width), board_.data() + std::size_t(y) * std::size_t(clientWidth_) * 4);
     page::present(board_.data(), clientWidth_, clientHeight_);
     presented_ = true;
+#ifdef PICOTAM_WEB_HOOK
+    testHook().presented(frame(testHook().logTime(), picture.hash()));
+#endif
 }
+
+#ifdef PICOTAM_WEB_HOOK
+recording::Frame WebForm::frame(Millis at, std::uint64_t screen) const
+{
+    recording::Frame frame{at, screen, enabled_, {}, {}};
+    for (const auto& b : buttons_)
+        frame.buttons.push_back({b->visible(), b->enabled(), b->left(), b->top(), b->glyph});
+    for (const auto& item : menuItems_)
+        frame.menu.push_back(item->enabled());
+    return frame;
+}
+
+void WebForm::deliver(const recording::Event& event)
+{
+    using recording::Kind;
+    using recording::named;
+    switch (event.kind) {
+    case Kind::Press: {
+        // On the page a press where a picture button shows reaches the
+        // button, not the board: the button's element stands over it.
+        for (const auto& b : buttons_) {
+            if (b->visible() && b->top() < clientHeight_ && b->contains(event.a, event.b)) {
+                if (event.c == int(MouseButton::Left))
+                    click(b->index());
+                return;
+            }
+        }
+        // The page numbers the mouse's buttons as the browser does.
+        const auto button = MouseButton(event.c);
+        press(event.a, event.b, button == MouseButton::Right ? 2 : button == MouseButton::Middle ? 1 : 0);
+        break;
+    }
+    case Kind::Key: key(event.a); break;
+    case Kind::Click:
+        named(buttons_, event, "button");
+        click(event.a);
+        break;
+    case Kind::Command:
+        named(menuItems_, event, "menu entry");
+        command(event.a);
+        break;
+    case Kind::Close:
+        // A close box of the desktop's: refused while the window is disabled
+        // or has no system menu.
+        if (closeAllowed(acceptsInput(), icons_))
+            close();
+        break;
+    case Kind::Paint: paint(); break;
+    case Kind::Tick: timers_.tick(recording::runningTimer(timers_, event), app_.clock()); break;
+    case Kind::Random:
+    case Kind::Clock: break;
+    }
+}
+#endif
 
 void WebForm::describeBoard(const std::string& name, const std::string& description)
 {
@@ -218,6 +281,13 @@ Button& WebForm::addButton(int left, int top, int width, int height, const Surfa
     }
     page::addButton(left, top, width, height, rgba.data(), glyph.width(), glyph.height());
     buttons_.push_back(std::make_unique<WebButton>(int(buttons_.size()), left, top));
+#ifdef PICOTAM_WEB_HOOK
+    buttons_.back()->glyph = glyph.hash();
+    buttons_.back()->width = width;
+    buttons_.back()->height = height;
+    if (testHook().plantedButton() == int(buttons_.size()) - 1)
+        buttons_.back()->planted = 1;
+#endif
     return *buttons_.back();
 }
 
@@ -314,6 +384,10 @@ void WebSoundPlayer::open()
 
 void WebSoundPlayer::playOnce(const std::uint8_t* image, std::size_t size)
 {
+#ifdef PICOTAM_WEB_HOOK
+    if (!shutDown_)
+        testHook().playedOnce(image, size);
+#endif
     open();
     if (shutDown_ || !voice_)
         return;
@@ -323,6 +397,10 @@ void WebSoundPlayer::playOnce(const std::uint8_t* image, std::size_t size)
 
 void WebSoundPlayer::playLoop(const std::uint8_t* image, std::size_t size)
 {
+#ifdef PICOTAM_WEB_HOOK
+    if (!shutDown_)
+        testHook().playedLoop(image, size);
+#endif
     open();
     if (shutDown_ || !voice_)
         return;
@@ -332,6 +410,10 @@ void WebSoundPlayer::playLoop(const std::uint8_t* image, std::size_t size)
 
 void WebSoundPlayer::stop(const std::uint8_t* image)
 {
+#ifdef PICOTAM_WEB_HOOK
+    if (!shutDown_)
+        testHook().stopped(image);
+#endif
     if (!shutDown_ && voice_)
         voice_->stop(image);
 }
@@ -400,6 +482,22 @@ void WebApplication::rest(double ms) { page::rest(ms); }
 
 void WebApplication::dispatch(const page::Event& event)
 {
+#ifdef PICOTAM_WEB_HOOK
+    if (recording::Recorder* recorder = testHook().recorder()) {
+        using recording::Kind;
+        const Millis at = clock();
+        const auto button = event.c == 2 ? MouseButton::Right : event.c == 1 ? MouseButton::Middle : MouseButton::Left;
+        switch (event.kind) {
+        case page::EventKind::Press: testHook().delivered({at, Kind::Press, event.a, event.b, int(button)}); break;
+        case page::EventKind::Click: testHook().delivered({at, Kind::Click, event.a}); break;
+        case page::EventKind::Command: testHook().delivered({at, Kind::Command, event.a}); break;
+        case page::EventKind::Key: testHook().delivered({at, Kind::Key, event.a}); break;
+        case page::EventKind::Paint: testHook().delivered({at, Kind::Paint}); break;
+        case page::EventKind::ErrorClosed:
+        case page::EventKind::None: break;
+        }
+    }
+#endif
     switch (event.kind) {
     case page::EventKind::Press: form_.press(event.a, event.b, event.c); break;
     case page::EventKind::Click: form_.click(event.a); break;
@@ -414,6 +512,10 @@ void WebApplication::dispatch(const page::Event& event)
 bool WebApplication::dispatchPending()
 {
     page::restAfter(kLongestRun);
+#ifdef PICOTAM_WEB_HOOK
+    if (testHook().pollEnding())
+        return false;
+#endif
     bool any = false;
     page::Event event;
     while (!terminated_ && page::takeEvent(event)) {
@@ -421,29 +523,76 @@ bool WebApplication::dispatchPending()
         any = true;
     }
     // Each timer due now ticks once, the earliest first.
-    const Millis at = now();
+    const Millis at = clock();
+#ifdef PICOTAM_WEB_HOOK
+    for (QueuedTimer* timer = nullptr; !terminated_ && (timer = form_.timers().next()) && timer->due() <= at;) {
+        if (testHook().recorder() != nullptr) {
+            const auto& timers = form_.timers().timers();
+            const auto index =
+                std::find_if(timers.begin(), timers.end(), [&](const auto& t) { return t.get() == timer; });
+            testHook().delivered({at, recording::Kind::Tick, int(index - timers.begin())});
+        }
+        form_.timers().tick(*timer, at);
+        any = true;
+    }
+#else
     while (!terminated_ && form_.timers().tickDue(at))
         any = true;
+#endif
     return any;
 }
 
+#ifdef PICOTAM_WEB_HOOK
+void WebApplication::replayWait(Millis deadline, bool pump)
+{
+    recording::Replayer& replayer = *testHook().replayer();
+    // A long replay still lets the page draw and the test look.
+    page::restAfter(kLongestRun);
+    const recording::Waits::Wait giving(&replayer.waits);
+    const bool any = replayer.handOver(
+        [this](const recording::Event& event) {
+            testHook().moveTo(event.at);
+            form_.deliver(event);
+        },
+        [this] { return terminated_; });
+    if (!any && !pump && replayer.waitedInVain(deadline == kForever))
+        terminate();  // the recording ends here, and the game with it
+}
+#endif
+
 void WebApplication::processEvents()
 {
+#ifdef PICOTAM_WEB_HOOK
+    const recording::Waits::Wait taking(testHook().recorder() ? &testHook().recorder()->waits : nullptr);
+    if (!terminated_ && testHook().replayer()) {
+        replayWait(kForever, true);
+        return;
+    }
+#endif
     if (!terminated_)
         dispatchPending();
 }
 
 void WebApplication::waitForEvents(Millis deadline)
 {
-    if (terminated_ || dispatchPending())
+#ifdef PICOTAM_WEB_HOOK
+    if (terminated_)
+        return;
+    const recording::Waits::Wait taking(testHook().recorder() ? &testHook().recorder()->waits : nullptr);
+    if (testHook().replayer()) {
+        replayWait(deadline, false);
+        return;
+    }
+#endif
+    if (terminated_ || dispatchPending() || endedByTest())
         return;
     while (!terminated_) {
         const Millis wake = std::min(deadline, form_.timers().nextDue());
         if (wake == kForever)
             rest(-1);
-        else if (const Millis left = wake - now(); left > 0)
+        else if (const Millis left = wake - clock(); left > 0)
             rest(double(left));
-        if (terminated_ || dispatchPending() || (deadline != kForever && now() >= deadline))
+        if (terminated_ || dispatchPending() || endedByTest() || (deadline != kForever && clock() >= deadline))
             return;
     }
 }
@@ -463,7 +612,43 @@ void WebApplication::showError(const std::string& message)
     }
 }
 
+#ifdef PICOTAM_WEB_HOOK
+Millis WebApplication::clock()
+{
+    if (testHook().replayer())
+        return testHook().logTime();
+    return Millis(std::floor(page::clock() - origin_));
+}
+
+bool WebApplication::endedByTest()
+{
+    // As a replay ends at its recording's end.
+    if (testHook().ending())
+        terminate();
+    return terminated_;
+}
+
+Millis WebApplication::now()
+{
+    TestHook& hook = testHook();
+    if (hook.replayer()) {
+        if (hook.replayer()->finished())
+            terminate();  // the recording ends here, and the game with it
+        else
+            hook.moveTo(hook.replayer()->readClock());
+        return hook.logTime();
+    }
+    if (hook.ending()) {
+        terminate();
+        return hook.logTime();
+    }
+    if (hook.recorder())
+        return hook.readClock(clock());
+    return clock();
+}
+#else
 Millis WebApplication::now() { return Millis(std::floor(page::clock() - origin_)); }
+#endif
 
 void WebApplication::randomize()
 {
@@ -476,8 +661,30 @@ void WebApplication::randomize()
     random_.seed(seed);
 }
 
-int WebApplication::random(int n, int)
+int WebApplication::random(int n, int use)
 {
+#ifdef PICOTAM_WEB_HOOK
+    // Every draw is taken down and replayed, as on the headless backend.
+    TestHook& hook = testHook();
+    if (n >= 1 && hook.replayer()) {
+        if (hook.replayer()->finished()) {
+            terminate();
+            return hook.replayer()->pastTheEnd.next(n);
+        }
+        return hook.replayer()->draw(n, use);
+    }
+    if (n >= 1 && hook.ending()) {
+        terminate();
+        return hook.pastTheEnd.next(n);
+    }
+    if (n >= 1 && hook.recorder()) {
+        const int value = std::uniform_int_distribution<int>(0, n - 1)(random_);
+        hook.drew(n, use, value);
+        return value;
+    }
+#else
+    (void)use;
+#endif
     if (n <= 1)
         return 0;
     return std::uniform_int_distribution<int>(0, n - 1)(random_);

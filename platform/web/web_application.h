@@ -28,6 +28,9 @@
 #include "platform/timer_queue.h"
 #include "platform/voice.h"
 #include "platform/web/page.h"
+#ifdef PICOTAM_WEB_HOOK
+#include "platform/recording.h"
+#endif
 
 namespace platform::web {
 
@@ -53,6 +56,15 @@ public:
     int top() const override { return top_; }
     int left() const override { return left_; }
     void setName(const std::string& name) override;
+
+#ifdef PICOTAM_WEB_HOOK
+    std::uint64_t glyph = 0;  // Surface::hash, for the test hook's log
+    int width = 0;
+    int height = 0;
+    int planted = 0;  // pixels lower than the game puts it
+    int index() const { return index_; }
+    bool contains(int x, int y) const { return x >= left_ && x < left_ + width && y >= top_ && y < top_ + height; }
+#endif
 
 private:
     void update() const;
@@ -128,6 +140,12 @@ public:
     void paint();
 
     TimerQueue& timers() { return timers_; }
+#ifdef PICOTAM_WEB_HOOK
+    // What a present shows, as the test hook's log says it.
+    recording::Frame frame(Millis at, std::uint64_t screen) const;
+    // Hands a recorded input or tick to the game, as it came from the page.
+    void deliver(const recording::Event& event);
+#endif
 
 private:
     WebApplication& app_;
@@ -209,9 +227,26 @@ public:
 private:
     friend class WebForm;
 
+    // The clock the window's timers and waits run on: the page's, or in a
+    // replay the virtual one; the game's own reads of it (now()) are taken
+    // down and replayed.
+#ifdef PICOTAM_WEB_HOOK
+    Millis clock();
+    // The test has ended the player's game (TestHook::ending): it ends at
+    // this wait, which got nothing.
+    bool endedByTest();
+#else
+    Millis clock() { return now(); }
+    static constexpr bool endedByTest() { return false; }
+#endif
     // Dispatches every queued input and every timer due now; whether it
     // dispatched anything.
     bool dispatchPending();
+#ifdef PICOTAM_WEB_HOOK
+    // A wait of a replay: hands over what the recording's wait delivered
+    // (pump: processEvents, which only hands over).
+    void replayWait(Millis deadline, bool pump);
+#endif
     void dispatch(const page::Event& event);
     // Rests in the browser until ms have passed or input comes (ms < 0: until
     // input comes).

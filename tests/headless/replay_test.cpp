@@ -245,13 +245,19 @@ TEST_F(Replay, AGameTakenDownAsItIsPlayedReplaysToTheSameFramesAndSounds)
     EXPECT_EQ(again, log) << whereTheyPart(again, log, text, "a game taken down as it was played");
 }
 
-TEST_F(Replay, AReplayThatGoesAnotherWaySaysWhereInTheRecording)
+// What a random player's game (playAtRandom) was handed, taken down.
+std::vector<recording::Event> takenDownAtRandom(unsigned seed, Millis length)
 {
     Game played;
     played.app.record();
     played.form->FormCreate();
-    playAtRandom(played, 11, 20'000);
-    std::vector<recording::Event> events = played.app.recorder()->events();
+    playAtRandom(played, seed, length);
+    return played.app.recorder()->events();
+}
+
+TEST_F(Replay, AReplayThatGoesAnotherWaySaysWhereInTheRecording)
+{
+    std::vector<recording::Event> events = takenDownAtRandom(11, 20'000);
 
     // The first draw of the column's faces, said to be over another range.
     std::size_t draw = 0;
@@ -266,6 +272,19 @@ TEST_F(Replay, AReplayThatGoesAnotherWaySaysWhereInTheRecording)
         EXPECT_NE(std::string(error.what()).find("line " + std::to_string(draw + 2) + " ("), std::string::npos)
             << error.what();
     }
+}
+
+TEST_F(Replay, ARecordingThatEndsBeforeADealEndsTheGameThere)
+{
+    // The column's faces are drawn until each differs from those above it:
+    // past the recording's end the draws must still let that loop finish.
+    std::vector<recording::Event> events = takenDownAtRandom(3, 20'000);
+    const auto deal = std::find_if(events.begin(), events.end(), [](const recording::Event& e) {
+        return e.kind == recording::Kind::Random && e.b == picotam::DrawDeal;
+    });
+    ASSERT_NE(deal, events.end()) << "the player never started a spin";
+    events.erase(deal, events.end());
+    replay(recording::write(events));  // ends, rather than drawing the same face forever
 }
 
 // ------------------------------------------------------------ golden games
