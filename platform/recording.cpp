@@ -234,6 +234,25 @@ std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* imag
     return std::to_string(at) + " sound " + std::string(kind) + " " + hex(h);
 }
 
+void Log::sound(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size)
+{
+    if (kind == "stop") {
+        const auto played = played_.find(image);
+        size = played != played_.end() ? played->second : 0;
+    } else {
+        played_[image] = size;
+    }
+    lines_.push_back(soundLine(at, kind, image, size));
+}
+
+std::string Log::text() const
+{
+    std::string text;
+    for (const std::string& line : lines_)
+        text += line + "\n";
+    return text;
+}
+
 // --------------------------------------------------------------------- waits
 
 Waits::Wait::Wait(Waits* waits) : waits_(waits)
@@ -310,6 +329,23 @@ int Replayer::draw(int range, int use)
         throw Diverged("the game " + drawn + " where the recording has line " + std::to_string(at_ + 1) + " (" +
                        describe(event) + ")");
     return event.c;
+}
+
+bool Replayer::endedAfterWait(Millis deadline) const
+{
+    if (finished())
+        return true;
+    if (deadline == kForever)
+        throw Diverged("the game waits for input where the recording has " + whereNext());
+    return false;
+}
+
+QueuedTimer& runningTimer(const TimerQueue& timers, const Event& event)
+{
+    QueuedTimer& timer = named(timers.timers(), event, "timer");
+    if (!timer.enabled())
+        throw Diverged("the recording's " + describe(event) + " ticks a stopped timer");
+    return timer;
 }
 
 Millis Replayer::readClock() { return expect(Kind::Clock, "read the clock").at; }

@@ -10,12 +10,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/timer_queue.h"
 
 namespace platform::recording {
 
@@ -101,6 +104,24 @@ std::string logLine(const Frame& frame, std::string& controls);
 // "1046 sound once 5d1e..." (kind: once, loop or stop; the sound by a hash of its bytes)
 std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size);
 
+// A replay's log as a backend keeps it: a line for every present and every
+// sound request, in the order they came.
+class Log {
+public:
+    void present(const Frame& frame) { lines_.push_back(logLine(frame, controls_)); }
+    // kind: once, loop or stop. A stop says no length: its sound is hashed
+    // by the bytes it was last played with (none if it never was).
+    void sound(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size);
+    const std::vector<std::string>& lines() const { return lines_; }
+    // The log's text, each line ended.
+    std::string text() const;
+
+private:
+    std::vector<std::string> lines_;
+    std::string controls_;  // as the log last said them
+    std::map<const std::uint8_t*, std::size_t> played_;
+};
+
 // ------------------------------------------------------------------- waits
 
 // The backend's pumps of its events, nested while a handler waits: for each
@@ -175,6 +196,13 @@ public:
     bool finished() const { return at_ >= events_.size(); }
     // The recording's line of the next event (for messages).
     std::string whereNext() const;
+    // The next event of any kind, or nullptr at the end: a replay at the
+    // recording's own speed waits for its time.
+    const Event* upcoming() const { return finished() ? nullptr : &events_[at_]; }
+    // After a wait that the recording delivered nothing in, with the wait's
+    // deadline: whether the recording has ended (the game ends with it).
+    // Throws Diverged where the game waits for ever and the recording goes on.
+    bool endedAfterWait(Millis deadline) const;
 
 private:
     const Event& expect(Kind kind, const char* what);
@@ -183,5 +211,29 @@ private:
     std::size_t at_ = 0;
     Millis now_ = 0;
 };
+
+// The window's button, menu entry or timer a recorded event names, by its
+// place in the order the window added them (event.a); Diverged if the
+// window has no such one.
+template <typename T> T& named(const std::vector<std::unique_ptr<T>>& list, const Event& event, std::string_view what)
+{
+    if (event.a < 0 || std::size_t(event.a) >= list.size())
+        throw Diverged("the recording's " + describe(event) + " names a " + std::string(what) +
+                       " the window does not have");
+    return *list[std::size_t(event.a)];
+}
+
+// The timer a recorded tick names, from the window's queue; Diverged if
+// the window has no such one or it is stopped.
+QueuedTimer& runningTimer(const TimerQueue& timers, const Event& event);
+
+// The place of item in list, as a recording names it.
+template <typename T> int indexOf(const std::vector<std::unique_ptr<T>>& list, const T* item)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == item)
+            return int(i);
+    return -1;
+}
 
 }  // namespace platform::recording

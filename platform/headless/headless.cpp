@@ -22,7 +22,7 @@ void HeadlessForm::present(const Surface& picture)
             frame.buttons.push_back({b->visible(), b->enabled(), b->left(), b->top(), b->glyph.hash()});
         for (const auto& item : menuItems_)
             frame.menu.push_back(item->enabled());
-        app_.log_.push_back(recording::logLine(frame, app_.logControls_));
+        app_.log_.present(frame);
     }
 }
 
@@ -70,7 +70,7 @@ void HeadlessSound::playOnce(const std::uint8_t* image, std::size_t size)
         return;
     requests_.push_back(Request{app_.clock(), Kind::Once, image, size});
     if (app_.logging_)
-        app_.log_.push_back(recording::soundLine(app_.clock(), "once", image, size));
+        app_.log_.sound(app_.clock(), "once", image, size);
     current_ = requests_.back();
 }
 
@@ -80,7 +80,7 @@ void HeadlessSound::playLoop(const std::uint8_t* image, std::size_t size)
         return;
     requests_.push_back(Request{app_.clock(), Kind::Loop, image, size});
     if (app_.logging_)
-        app_.log_.push_back(recording::soundLine(app_.clock(), "loop", image, size));
+        app_.log_.sound(app_.clock(), "loop", image, size);
     current_ = requests_.back();
 }
 
@@ -89,14 +89,8 @@ void HeadlessSound::stop(const std::uint8_t* image)
     if (shut_)
         return;
     requests_.push_back(Request{app_.clock(), Kind::Stop, image, 0});
-    if (app_.logging_) {
-        // The sound by the bytes it was played with (a stop says no length).
-        std::size_t size = 0;
-        for (auto r = requests_.rbegin(); r != requests_.rend() && size == 0; ++r)
-            if (r->image == image)
-                size = r->size;
-        app_.log_.push_back(recording::soundLine(app_.clock(), "stop", image, size));
-    }
+    if (app_.logging_)
+        app_.log_.sound(app_.clock(), "stop", image, 0);
     if (current_ && current_->image == image)
         current_.reset();
 }
@@ -166,17 +160,7 @@ void HeadlessApplication::schedule(Millis at, std::function<void()> fn)
 
 void HeadlessApplication::at(Millis at, std::function<void()> fn) { schedule(at, std::move(fn)); }
 
-namespace {
-
-template <typename T> int indexOf(const std::vector<std::unique_ptr<T>>& list, const T* item)
-{
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == item)
-            return int(i);
-    return -1;
-}
-
-}  // namespace
+using recording::indexOf;
 
 void HeadlessApplication::pressAt(Millis at, int x, int y, MouseButton button)
 {
@@ -300,28 +284,17 @@ void HeadlessApplication::deliverTick(HeadlessTimer& timer)
 void HeadlessApplication::deliver(const recording::Event& event)
 {
     using recording::Kind;
-    const auto at = [&](const auto& list, int index, const char* what) {
-        if (index < 0 || std::size_t(index) >= list.size())
-            throw recording::Diverged("the recording's " + recording::describe(event) + " names a " + what +
-                                      " the window does not have");
-        return list[std::size_t(index)].get();
-    };
+    using recording::named;
     now_ = std::max(now_, event.at);
     ++dispatched_;
     switch (event.kind) {
     case Kind::Press: deliverPress(event.a, event.b, MouseButton(event.c)); break;
     case Kind::Key: deliverKey(Key(event.a)); break;
-    case Kind::Click: deliverClick(*at(form_.buttons_, event.a, "button")); break;
-    case Kind::Command: deliverCommand(*at(form_.menuItems_, event.a, "menu entry")); break;
+    case Kind::Click: deliverClick(named(form_.buttons_, event, "button")); break;
+    case Kind::Command: deliverCommand(named(form_.menuItems_, event, "menu entry")); break;
     case Kind::Close: deliverClose(); break;
     case Kind::Paint: deliverPaint(); break;
-    case Kind::Tick: {
-        HeadlessTimer* timer = at(form_.timers_.timers(), event.a, "timer");
-        if (!timer->enabled())
-            throw recording::Diverged("the recording's " + recording::describe(event) + " ticks a stopped timer");
-        deliverTick(*timer);
-        break;
-    }
+    case Kind::Tick: deliverTick(recording::runningTimer(form_.timers_, event)); break;
     case Kind::Random:
     case Kind::Clock: break;
     }
@@ -409,12 +382,8 @@ void HeadlessApplication::waitForEvents(Millis deadline)
     const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr);
     if (replayer_) {
         const recording::Waits::Wait giving(&replayer_->waits);
-        if (replayWait())
-            return;
-        if (replayer_->finished())
+        if (!replayWait() && replayer_->endedAfterWait(deadline))
             terminate();  // the recording ends here, and the game with it
-        else if (deadline == kForever)
-            throw recording::Diverged("the game waits for input where the recording has " + replayer_->whereNext());
         return;
     }
     if (dispatchOneDue())
@@ -455,8 +424,7 @@ bool HeadlessApplication::runUntil(const std::function<bool()>& pred, Millis lim
             const recording::Waits::Wait giving(&replayer_->waits);
             if (replayWait())
                 continue;
-            if (!replayer_->finished())
-                throw recording::Diverged("the game waits for input where the recording has " + replayer_->whereNext());
+            replayer_->endedAfterWait(kForever);
             terminate();
             break;
         }
