@@ -128,10 +128,15 @@ int HeadlessApplication::random(int n, int use)
     int value = 0;
     auto it = scripted_.find(use);
     if (replayer_) {
-        if (replayer_->finished())
+        if (replayer_->finished()) {
             terminate();
-        else
+            // The game's handlers return after the end, and may draw on the
+            // way (a deal draws until its faces differ): from the seeded
+            // source, not one value for ever.
+            value = std::uniform_int_distribution<int>(0, n - 1)(rng_);
+        } else {
             value = replayer_->draw(n, use);
+        }
     } else if (it != scripted_.end() && !it->second.empty()) {
         value = it->second.front();
         it->second.pop_front();

@@ -636,16 +636,15 @@ void QtApplication::randomize()
 
 int QtApplication::random(int n, int use)
 {
+    if (replayer_ && !terminated_ && replayer_->finished())
+        recordingEnded();  // the recording ends here, and the game with it
     int value = 0;
-    if (replayer_) {
-        if (terminated_)
-            return 0;
-        if (replayer_->finished()) {
-            recordingEnded();
-            return 0;
-        }
+    if (replayer_ && !terminated_) {
         value = replayer_->draw(n, use);
     } else if (n > 1) {
+        // Once a replay is over the game's handlers still return, and may
+        // draw on the way (a deal draws until its faces differ): from the
+        // backend's own source, as in play.
         value = std::uniform_int_distribution<int>(0, n - 1)(random_);
     }
     if (recorder_ && !terminated_)
