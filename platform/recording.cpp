@@ -1,5 +1,6 @@
 #include "platform/recording.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -251,6 +252,60 @@ std::string Log::text() const
     for (const std::string& line : lines_)
         text += line + "\n";
     return text;
+}
+
+std::optional<Difference> firstDifference(const std::vector<std::string>& got, const std::vector<std::string>& want,
+                                          const std::vector<Event>& events)
+{
+    Difference d;
+    const std::string kEnd = "(the end)";
+    std::size_t i = 0;
+    for (; i < got.size() || i < want.size(); ++i) {
+        const std::string& line = i < want.size() ? want[i] : got[i];
+        if (line.find(" present ") != std::string::npos)
+            ++d.frame;
+        if (i >= got.size() || i >= want.size() || got[i] != want[i])
+            break;
+    }
+    if (i == got.size() && i == want.size())
+        return std::nullopt;
+    d.line = i + 1;
+    d.got = i < got.size() ? got[i] : kEnd;
+    d.want = i < want.size() ? want[i] : kEnd;
+    const std::string& line = d.want != kEnd ? d.want : d.got;
+    d.at = number(line.substr(0, line.find(' '))).value_or(0);
+    d.frame = std::max(d.frame, 1);
+    // The first line names the format; events start on the second.
+    std::size_t handed = events.size();
+    for (std::size_t e = 0; e < events.size() && events[e].at <= d.at; ++e)
+        if (events[e].delivered())
+            handed = e;
+    d.doing = handed == events.size() ? "nothing had been handed to the game yet"
+                                      : "the game had last been handed line " + std::to_string(handed + 2) +
+                                            " of the recording: " + describe(events[handed]);
+    return d;
+}
+
+std::string describe(const Difference& difference, std::string_view backend, std::string_view game)
+{
+    return std::string(backend) + "'s replay of " + std::string(game) + " parts from the expected log at frame " +
+           std::to_string(difference.frame) + " (log line " + std::to_string(difference.line) + ", " +
+           std::to_string(difference.at) + " ms; " + difference.doing + ")\n  replayed: " + difference.got +
+           "\n  expected: " + difference.want;
+}
+
+std::vector<std::string> lines(std::string_view text)
+{
+    std::vector<std::string> out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        out.emplace_back(line);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return out;
 }
 
 // --------------------------------------------------------------------- waits

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -121,6 +122,27 @@ private:
     std::string controls_;  // as the log last said them
     std::map<const std::uint8_t*, std::size_t> played_;
 };
+
+// Where a replay's log first parts from the expected one.
+struct Difference {
+    std::size_t line = 0;  // the logs' line, from 1
+    int frame = 0;         // the present's number, from 1: the present on that line or the last one before it
+    Millis at = 0;         // the time on the line (of the expected log, or the replayed one where it ran out)
+    std::string got;       // the replayed log's line, or "(the end)"
+    std::string want;      // the expected log's line, or "(the end)"
+    std::string doing;     // the recording's last input or tick at or before `at`, with its line
+};
+
+// The first line where got and want differ, if any (events: the recording
+// both logs came from, to say what the game was doing then).
+std::optional<Difference> firstDifference(const std::vector<std::string>& got, const std::vector<std::string>& want,
+                                          const std::vector<Event>& events);
+// For a failure: "the desktop's replay of miss.rec parts from the expected
+// log at frame 41 (log line 57, 2210 ms; the game had just been handed line
+// 88 of the recording: 2210 key space)", then both lines.
+std::string describe(const Difference& difference, std::string_view backend, std::string_view game);
+// A log's lines, without their line ends.
+std::vector<std::string> lines(std::string_view text);
 
 // ------------------------------------------------------------------- waits
 

@@ -24,6 +24,8 @@ void HeadlessForm::present(const Surface& picture)
             frame.menu.push_back(item->enabled());
         app_.log_.present(frame);
     }
+    if (afterPresent)
+        afterPresent();
 }
 
 Button& HeadlessForm::addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent)

@@ -121,6 +121,8 @@ public:
     };
     // Every present with its time and picture hash (while recording).
     const std::vector<Present>& presents() const { return presents_; }
+    // Called after each present (a tool that keeps the picture of one frame).
+    std::function<void()> afterPresent;
 
     const std::vector<std::unique_ptr<HeadlessButton>>& buttons() const { return buttons_; }
     const std::vector<std::unique_ptr<HeadlessMenuItem>>& menuItems() const { return menuItems_; }

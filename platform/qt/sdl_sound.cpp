@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/qt/sdl_library.h"
+#include "platform/voice.h"
 
 namespace platform::qt {
 

@@ -26,7 +26,7 @@
 
 #include "platform/platform.h"
 #include "platform/timer_queue.h"
-#include "platform/wave.h"
+#include "platform/voice.h"
 #include "platform/web/page.h"
 
 namespace platform::web {

@@ -15,6 +15,7 @@
 
 #include "media/soundbank.h"
 #include "platform/qt/sdl_sound.h"
+#include "platform/voice.h"
 #include "platform/wave.h"
 
 namespace {

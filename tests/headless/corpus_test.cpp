@@ -31,6 +31,7 @@
 #include "platform/bmp.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
+#include "platform/voice.h"
 #include "platform/wave.h"
 
 namespace {

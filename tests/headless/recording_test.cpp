@@ -133,3 +133,55 @@ TEST(Recording, WhatOneWaitDeliveredTheReplayDeliversInOneWait)
 }
 
 }  // namespace
+
+namespace {
+
+// Two logs of one recording: where they part, the frame, the time and what
+// the game had last been handed are named; the same logs part nowhere.
+TEST(Recording, TwoLogsOfOneRecordingPartAtTheFrameTheFirstDifferenceIsIn)
+{
+    using platform::recording::firstDifference;
+    const std::vector<Event> events{
+        {0, Kind::Clock},
+        {40, Kind::Tick, 1},
+        {95, Kind::Press, 10, 20, 0},
+        {95, Kind::Random, 6, 0, 2},
+        {300, Kind::Key, int(platform::Key::Space)},
+    };
+    const std::vector<std::string> want{"0 present aa window on", "40 present bb", "95 sound once cc", "100 present dd",
+                                        "300 present ee"};
+    EXPECT_FALSE(firstDifference(want, want, events)) << "the same logs part nowhere";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> got;
+        std::size_t line;
+        int frame;
+        platform::Millis at;
+        const char* doing;
+    };
+    const std::vector<Case> cases{
+        {"a present's picture", {want[0], want[1], want[2], "100 present d0", want[4]}, 4, 3, 100, "line 4"},
+        {"a sound between presents", {want[0], want[1], "95 sound loop cc", want[3], want[4]}, 3, 2, 95, "line 4"},
+        {"the first present", {"0 present ab window on"}, 1, 1, 0, "nothing had been handed"},
+        {"a replay that stops early", {want[0], want[1], want[2], want[3]}, 5, 4, 300, "line 6"},
+        {"a replay that goes on", {want[0], want[1], want[2], want[3], want[4], "310 present ff"}, 6, 5, 310, "line 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = firstDifference(c.got, want, events);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->line, c.line);
+        EXPECT_EQ(d->frame, c.frame);
+        EXPECT_EQ(d->at, c.at);
+        EXPECT_NE(d->doing.find(c.doing), std::string::npos) << d->doing;
+        const std::string message = platform::recording::describe(*d, "the page", "miss.rec");
+        EXPECT_NE(message.find("the page's replay of miss.rec parts from the expected log at frame " +
+                               std::to_string(c.frame) + " (log line " + std::to_string(c.line)),
+                  std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(platform::recording::lines("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
+}
+
+}  // namespace

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "media/soundbank.h"
+#include "platform/voice.h"
 #include "platform/wave.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/voice.h"
 #include "platform/wave.h"
 #include "tests/support/wave_writer.h"
 

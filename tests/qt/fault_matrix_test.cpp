@@ -19,6 +19,7 @@
 
 #include "app/picture_files.h"
 #include "media/soundbank.h"
+#include "platform/voice.h"
 #include "platform/wave.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_fixture.h"

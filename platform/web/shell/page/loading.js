@@ -8,9 +8,7 @@
 import { Module, nextTask } from './core.js';
 import { fail, setProgress, notice, showSlow } from './dialogs.js';
 import { dataFiles } from './files.js';
-import { VERSION, FILES, fresh, loadAfresh, versionsDiffer } from './version.js';
-
-const root = document.documentElement;
+import { VERSION, FILES, fresh, loadAfresh, versionsDiffer, pageCssRoot } from './version.js';
 
 // How long a download may go without a byte before the page gives up on
 // it: generous, for a slow line; a test may set a shorter one.
@@ -286,7 +284,7 @@ function cannotLoad() {
     return 'このブラウザーでは WebAssembly が使えないため、ピコタムを動かせません';
   if (typeof fetch !== 'function' || typeof DecompressionStream !== 'function')
     return 'このブラウザーは古いため、ピコタムを読み込めません (fetch と DecompressionStream が要ります)';
-  if (getComputedStyle(root).getPropertyValue('--picotam-page').trim() !== '1')
+  if (!pageCssRoot())
     return 'ピコタムを読み込めませんでした: page.css が届きませんでした';
   return null;
 }

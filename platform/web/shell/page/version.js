@@ -53,15 +53,34 @@ export async function loadAfresh() {
   return true;
 }
 
+// page.css's :root rule as the style sheet holds it, or null where page.css
+// did not come. Read from the sheet itself: the computed style would make
+// the browser work out the whole page's style there and then, inside the
+// page's first task, ahead of its time.
+export function pageCssRoot() {
+  for (const sheet of document.styleSheets) {
+    let rules;
+    try {
+      rules = sheet.cssRules;
+    } catch (error) {
+      continue;  // another origin's sheet
+    }
+    for (const rule of rules) {
+      if (rule.selectorText === ':root' && rule.style.getPropertyValue('--picotam-page').trim() === '1')
+        return rule.style;
+    }
+  }
+  return null;
+}
+
 // What does not carry this page's version (index.html, page.css), if
 // anything. A page.css that did not come at all is loading.js's to say.
 function stale() {
   const meta = document.querySelector('meta[name="picotam-version"]');
   if (!meta || meta.content !== VERSION)
     return 'index.html';
-  const style = getComputedStyle(document.documentElement);
-  const css = style.getPropertyValue('--picotam-version').trim().replace(/^["']|["']$/g, '');
-  if (style.getPropertyValue('--picotam-page').trim() === '1' && css !== VERSION)
+  const css = pageCssRoot();
+  if (css && css.getPropertyValue('--picotam-version').trim().replace(/^["']|["']$/g, '') !== VERSION)
     return 'page.css';
   return null;
 }
