@@ -550,7 +550,8 @@ void QtApplication::waitForEvents(Millis deadline)
     const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr);
     if (replayer_) {
         const recording::Waits::Wait giving(&replayer_->waits);
-        if (!replayWait() && replayer_->endedAfterWait(deadline))
+        // (A wait the watcher's close ended has nothing more to say.)
+        if (!replayWait() && !terminated_ && replayer_->endedAfterWait(deadline))
             recordingEnded();
         return;
     }
@@ -731,7 +732,7 @@ int QtApplication::runReplay()
     // are when the game is played.
     while (!terminated_) {
         const recording::Waits::Wait giving(&replayer_->waits);
-        if (replayWait())
+        if (replayWait() || terminated_)
             continue;
         replayer_->endedAfterWait(kForever);
         recordingEnded();

@@ -36,8 +36,8 @@
 
 #include "platform/platform.h"
 #include "platform/qt/qt_form.h"
-#include "platform/recording.h"
 #include "platform/qt/sdl_sound.h"
+#include "platform/recording.h"
 
 namespace platform::qt {
 

@@ -712,12 +712,16 @@ void QtForm::present(const Surface& picture)
     ++presents_;
     if (log_ != nullptr)
         logPresent();
-    if (painting_ || presenting_)
-        return;  // the paint under way draws the new picture
-    const ScopedFlag showing(presenting_);
-    board_->repaint();
-    if (presents_ == pictureFrame_)
+    if (!painting_ && !presenting_) {  // else the paint under way draws the new picture
+        const ScopedFlag showing(presenting_);
+        board_->repaint();
+    }
+    // (Asked for in a replay only, where no paint of the window's own is
+    // under way: a replayed paint runs the game's handler itself.)
+    if (presents_ == pictureFrame_ && !presenting_) {
+        const ScopedFlag showing(presenting_);
         picture_ = board_->grab().toImage();
+    }
 }
 
 void QtForm::logPresent()
