@@ -100,7 +100,7 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ost
         const std::string_view arg = argv[i];
         // The value after an option, or nothing at the end of the line.
         const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        std::string* file = arg == "--record" ? &session.record
+        std::string* file = arg == "--record"   ? &session.record
                             : arg == "--replay" ? &session.replay
                             : arg == "--log"    ? &session.log
                                                 : nullptr;
