@@ -367,6 +367,19 @@ const Event* Replayer::next()
     return &event;
 }
 
+bool Replayer::handOver(const std::function<bool()>& open, const std::function<void(const Event&)>& deliver)
+{
+    bool any = false;
+    while (open()) {
+        const Event* event = next();
+        if (event == nullptr)
+            break;
+        deliver(*event);
+        any = true;
+    }
+    return any;
+}
+
 const Event& Replayer::expect(Kind kind, const char* what)
 {
     if (finished() || events_[at_].kind != kind)

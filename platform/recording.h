@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -218,6 +219,11 @@ public:
     bool finished() const { return at_ >= events_.size(); }
     // The recording's line of the next event (for messages).
     std::string whereNext() const;
+    // Hands deliver, in order, every input and tick the recording has for
+    // the open wait, as long as open() says the window can take one (it runs
+    // before each: a replay at the recording's own speed waits there);
+    // whether it handed any.
+    bool handOver(const std::function<bool()>& open, const std::function<void(const Event&)>& deliver);
     // The next event of any kind, or nullptr at the end: a replay at the
     // recording's own speed waits for its time.
     const Event* upcoming() const { return finished() ? nullptr : &events_[at_]; }

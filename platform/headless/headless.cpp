@@ -311,15 +311,8 @@ void HeadlessApplication::deliver(const recording::Event& event)
 
 bool HeadlessApplication::replayWait()
 {
-    bool any = false;
-    while (!terminated_) {
-        const recording::Event* event = replayer_->next();
-        if (event == nullptr)
-            break;
-        deliver(*event);
-        any = true;
-    }
-    return any;
+    return replayer_->handOver([this] { return !terminated_; },
+                               [this](const recording::Event& event) { deliver(event); });
 }
 
 void HeadlessApplication::terminate()

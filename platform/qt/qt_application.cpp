@@ -693,32 +693,29 @@ SoundPlayer& QtApplication::sound()
     return sound_;
 }
 
-bool QtApplication::LoggedSound::heard() const { return !app_.replayer_ || app_.paced_; }
+bool QtApplication::LoggedSound::take(std::string_view kind, const std::uint8_t* image, std::size_t size)
+{
+    if (app_.sound_.isShutDown())
+        return false;  // the voice has stopped for good: nothing more is asked of it
+    app_.log_->sound(app_.gameClock(), kind, image, size);
+    return !app_.replayer_ || app_.paced_;
+}
 
 void QtApplication::LoggedSound::playOnce(const std::uint8_t* image, std::size_t size)
 {
-    if (app_.sound_.isShutDown())
-        return;
-    app_.log_->sound(app_.gameClock(), "once", image, size);
-    if (heard())
+    if (take("once", image, size))
         app_.sound_.playOnce(image, size);
 }
 
 void QtApplication::LoggedSound::playLoop(const std::uint8_t* image, std::size_t size)
 {
-    if (app_.sound_.isShutDown())
-        return;
-    app_.log_->sound(app_.gameClock(), "loop", image, size);
-    if (heard())
+    if (take("loop", image, size))
         app_.sound_.playLoop(image, size);
 }
 
 void QtApplication::LoggedSound::stop(const std::uint8_t* image)
 {
-    if (app_.sound_.isShutDown())
-        return;
-    app_.log_->sound(app_.gameClock(), "stop", image, 0);
-    if (heard())
+    if (take("stop", image, 0))
         app_.sound_.stop(image);
 }
 
@@ -743,22 +740,17 @@ int QtApplication::runReplay()
 
 bool QtApplication::replayWait()
 {
-    bool any = false;
-    while (!terminated_) {
+    const auto open = [this] {
+        if (terminated_)
+            return false;
         // The window's own events (exposes, the watcher's close) go on.
         if (const recording::Event* upcoming = replayer_->upcoming(); paced_ && upcoming != nullptr)
             paceTo(upcoming->at);
         else
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (terminated_)
-            break;
-        const recording::Event* event = replayer_->next();
-        if (event == nullptr)
-            break;
-        deliver(*event);
-        any = true;
-    }
-    return any;
+        return !terminated_;
+    };
+    return replayer_->handOver(open, [this](const recording::Event& event) { deliver(event); });
 }
 
 void QtApplication::paceTo(Millis at)

@@ -33,6 +33,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/qt/qt_form.h"
@@ -107,7 +108,8 @@ private:
         void shutdown() override { app_.sound_.shutdown(); }
 
     private:
-        bool heard() const;
+        // Logs the request; whether the voice is to play it too.
+        bool take(std::string_view kind, const std::uint8_t* image, std::size_t size);
         QtApplication& app_;
     };
 

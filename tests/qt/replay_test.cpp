@@ -166,10 +166,10 @@ TEST(DesktopReplay, AFaultPlantedInTheWindowAloneIsFoundAtItsFrame)
         // What a failing test says: the frame, and where both pictures are.
         const std::string said = partsAt(game, replay.log, want, folder.path(), set);
         const std::string frame = std::to_string(difference->frame);
-        EXPECT_NE(
-            said.find("the desktop's replay of " + name + " parts from the expected log at frame " + frame + " ("),
-            std::string::npos)
-            << said;
+        std::string named = "the desktop's replay of ";
+        named += name + " parts from the expected log at frame ";
+        named += frame + " (";
+        EXPECT_NE(said.find(named), std::string::npos) << said;
         for (const char* backend : {"desktop", "headless"}) {
             const fs::path picture = kDifferences / (game.stem().string() + "-frame-" + frame + "-" + backend + ".png");
             EXPECT_NE(said.find(picture.string()), std::string::npos) << said;
@@ -192,7 +192,7 @@ TEST(DesktopReplay, AReplayToWatchEndsWhenTheWindowClosesInTheMiddle)
     testsupport::ChildOptions options;
     options.cwd = folder.path();
     options.args = {"--replay", goldenGames().front().string()};
-    options.set = {"QT_QPA_PLATFORM=offscreen"};
+    options.set = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy"};
     options.signal = SIGTERM;
     options.signalAfter = std::chrono::milliseconds(2500);
     const testsupport::ChildResult ended = testsupport::runChildren(PICOTAM_BINARY, {options}).front();
@@ -221,8 +221,9 @@ TEST(DesktopRecording, AGamePlayedIntoTheWindowReplaysToItsLogOnBothBackends)
         app.setTitle("ピコタム");
         picotam::TForm1 form(app);
         form.FormCreate();
-        // Space, a digit, the hit button and a press on the board in turn,
-        // until two turns have been counted (or the player gives up). Each
+        // Space, a digit and a press on the board in turn, and the hit
+        // button whenever it can be clicked, until two turns have been
+        // counted (or the player gives up). Each
         // move is a timer of its own, so that moves go on while a press is
         // still being handled (a strike plays the whole turn inside its click).
         int turn = 0;
@@ -235,15 +236,16 @@ TEST(DesktopRecording, AGamePlayedIntoTheWindowReplaysToItsLogOnBothBackends)
             }
             QTimer::singleShot(40, move);
             QWidget* window = app.qtForm().window();
-            switch (turn % 4) {
-            case 0: QTest::keyClick(window, Qt::Key_Space); break;
-            case 1: QTest::keyClick(window, Qt::Key(Qt::Key_1 + turn / 4 % 3)); break;
-            case 2: {
-                QPushButton* hit = app.qtForm().buttons().at(1)->widget();
-                if (hit->isVisible())
-                    QTest::mouseClick(hit, Qt::LeftButton);
-                break;
+            // Every strike by a click of the hit button, the rest by keys
+            // and presses on the board.
+            QPushButton* hit = app.qtForm().buttons().at(1)->widget();
+            if (hit->isVisible() && hit->isEnabled() && app.qtForm().enabled()) {
+                QTest::mouseClick(hit, Qt::LeftButton);
+                return;
             }
+            switch (turn % 3) {
+            case 0: QTest::keyClick(window, Qt::Key_Space); break;
+            case 1: QTest::keyClick(window, Qt::Key(Qt::Key_1 + turn / 3 % 3)); break;
             default:
                 QTest::mouseClick(app.qtForm().board(), Qt::LeftButton, {}, QPoint(turn * 37 % 320, turn * 53 % 360));
             }
