@@ -56,6 +56,8 @@ using platform::Surface;
 inline constexpr int kBoardWidth = 320;
 inline constexpr int kBoardHeight = 360;
 inline constexpr std::int32_t kStartScore = 200;
+// What a strike that lands on the miss face costs.
+inline constexpr std::int32_t kMissCost = 50;
 
 // The two picture buttons stand at (252, 296) while in play. A button
 // parked at top 392 or 393 is below the board: shown, but out of sight and
@@ -204,6 +206,9 @@ public:
     // A key of the stage's table becomes a click of the picture button in
     // view or a press at the centre of one of the stage's controls.
     void FormKeyDown(platform::Key key);
+    // Every key some stage takes, in platform::Key's order (the keys the
+    // documentation lists).
+    static std::vector<platform::Key> keysInUse();
     // What screen readers hear: the phrases of one player action (said) are
     // joined into one utterance, handed to the platform (speak) when the
     // game next waits for input, so that none overwrites another.

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kFaces = kMiniGames + 1;  // 0 a miss, 1..6 the mini-games
 constexpr int kMeterFrames = 6;
-constexpr int kMissCost = 50;
 constexpr int kPuckHold = 50;        // ms each puck picture stays
 constexpr int kLandingPause = 1000;  // ms after the landing sound
 

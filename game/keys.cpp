@@ -3,6 +3,7 @@
 // picture button in view (the hammer board) or a press at the centre of
 // one of the stage's controls, and goes where a click there would go. The
 // backends only deliver keys, and only while the window is enabled.
+#include <algorithm>
 #include <array>
 
 #include "app/form1.h"
@@ -77,6 +78,17 @@ void TForm1::FormKeyDown(Key key)
         FormMouseDown(platform::MouseButton::Left, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
         return;
     }
+}
+
+std::vector<Key> TForm1::keysInUse()
+{
+    std::vector<Key> used;
+    for (const StageKeys& stage : stageKeys())
+        for (const KeyControl& k : stage.keys)
+            if (std::find(used.begin(), used.end(), k.key) == used.end())
+                used.push_back(k.key);
+    std::sort(used.begin(), used.end());
+    return used;
 }
 
 void TForm1::tellStage()

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/keys.h"
+
 namespace platform::recording {
 
 namespace {
@@ -24,7 +26,6 @@ constexpr std::array kKinds{
 };
 
 constexpr std::array<std::string_view, 3> kMouseButtons{"left", "right", "middle"};
-constexpr std::array<std::string_view, 11> kKeys{"space", "enter", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
 std::string_view nameOf(Kind kind)
 {
@@ -68,6 +69,15 @@ template <std::size_t N> std::optional<int> indexOf(const std::array<std::string
     return std::nullopt;
 }
 
+// The game's key a recording names by word (platform/keys.h).
+std::optional<int> gameKeyWorded(std::string_view word)
+{
+    for (int i = 0; i < kGameKeyCount; ++i)
+        if (kKeyTable[std::size_t(i)].word == word)
+            return i;
+    return std::nullopt;
+}
+
 std::string quoted(std::string_view word) { return "\"" + std::string(word.substr(0, 40)) + "\""; }
 
 }  // namespace
@@ -84,7 +94,7 @@ std::string describe(const Event& event)
         line += " " + std::to_string(event.a) + " " + std::to_string(event.b) + " " +
                 std::string(kMouseButtons.at(std::size_t(event.c)));
         break;
-    case Kind::Key: line += " " + std::string(kKeys.at(std::size_t(event.a))); break;
+    case Kind::Key: line += " " + std::string(kKeyTable.at(std::size_t(event.a)).word); break;
     case Kind::Click:
     case Kind::Command:
     case Kind::Tick: line += " " + std::to_string(event.a); break;
@@ -180,7 +190,7 @@ std::vector<Event> read(std::string_view text)
                 throw FormatError(lineNumber, "unknown mouse button " + quoted(w[next]));
             event.c = *button;
         } else if (event.kind == Kind::Key) {
-            const std::optional<int> key = indexOf(kKeys, w[next]);
+            const std::optional<int> key = gameKeyWorded(w[next]);
             if (!key)
                 throw FormatError(lineNumber, "unknown key " + quoted(w[next]));
             event.a = *key;

@@ -27,9 +27,11 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/qt/startup_report.h"
 #include "platform/scoped_flag.h"
 
@@ -211,24 +213,42 @@ bool isPlayerInput(QEvent::Type type)
     }
 }
 
-// The key the game takes for a key event, if any: Space, Enter (Return or the
-// keypad's), 1 to 9 (top row or keypad), none of them with a modifier.
+// The row of the key table (platform/keys.h) a key event is, if any: the
+// toolkit's keys for ours (Return and the keypad's Enter are Enter, the top
+// row's digits and the keypad's alike), with no modifier the row refuses.
+const KeyRow* tableKey(const QKeyEvent& event)
+{
+    static constexpr std::string_view kDigits = "123456789";
+    const int key = event.key();
+    std::string_view name;
+    if (key == Qt::Key_Space)
+        name = "Space";
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        name = "Enter";
+    else if (key == Qt::Key_F10)
+        name = "F10";
+    else if (key >= Qt::Key_1 && key <= Qt::Key_9)
+        name = kDigits.substr(std::size_t(key - Qt::Key_1), 1);
+    const KeyRow* row = keyNamed(name);
+    if (row == nullptr || !row->desktop)
+        return nullptr;
+    const Qt::KeyboardModifiers allowed = Qt::KeypadModifier | (row->shift ? Qt::ShiftModifier : Qt::NoModifier);
+    return (event.modifiers() & ~allowed) == Qt::NoModifier ? row : nullptr;
+}
+
+// The key the game takes for a key event, if any.
 std::optional<Key> gameKey(const QKeyEvent& event)
 {
-    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return std::nullopt;
-    const int key = event.key();
-    if (key == Qt::Key_Space)
-        return Key::Space;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        return Key::Enter;
-    if (key >= Qt::Key_1 && key <= Qt::Key_9)
-        return Key(int(Key::Digit1) + (key - Qt::Key_1));
-    return std::nullopt;
+    const KeyRow* row = tableKey(event);
+    return row != nullptr ? row->game : std::nullopt;
 }
 
 // F10 alone: into the menu bar, and out of it again.
-bool isMenuKey(const QKeyEvent& event) { return event.key() == Qt::Key_F10 && event.modifiers() == Qt::NoModifier; }
+bool isMenuKey(const QKeyEvent& event)
+{
+    const KeyRow* row = tableKey(event);
+    return row != nullptr && row->name == "F10";
+}
 
 // The keys a push button would press itself with (Select is Space on some
 // keypads), with or without modifiers: the picture buttons never take them.

@@ -53,8 +53,8 @@ void ended();
 enum class EventKind : int { None = 0, Press = 1, Click = 2, Command = 3, Paint = 4, ErrorClosed = 5, Key = 6 };
 
 // Press: a, b = board pixel, c = 0 left, 1 middle, 2 right. Click: a =
-// button. Command: a = menu item. Key: a = the key as platform::Key counts
-// them (0 Space, 1 Enter, 2 to 10 the digits 1 to 9).
+// button. Command: a = menu item. Key: a = the key's row in the key table
+// (platform/keys.h; the game's keys come first, as platform::Key counts them).
 struct Event {
     EventKind kind = EventKind::None;
     int a = 0;

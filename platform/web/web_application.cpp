@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/keys.h"
 #include "platform/scoped_flag.h"
 
 namespace platform::web {
@@ -258,7 +259,7 @@ void WebForm::command(int index)
 
 void WebForm::key(int which)
 {
-    if (which < int(Key::Space) || which > int(Key::Digit9))
+    if (which < 0 || which >= kGameKeyCount)
         return;
     if (acceptsInput() && onKey)
         onKey(Key(which));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -19,8 +20,14 @@ using picotam::TForm1;
 using platform::Key;
 using platform::Millis;
 
-const Key kEveryKey[] = {Key::Space,  Key::Enter,  Key::Digit1, Key::Digit2, Key::Digit3, Key::Digit4,
-                         Key::Digit5, Key::Digit6, Key::Digit7, Key::Digit8, Key::Digit9};
+// Every key of the game's, as the key table has them.
+const std::vector<Key> kEveryKey = [] {
+    std::vector<Key> keys;
+    for (const platform::KeyRow& row : platform::kKeyTable)
+        if (row.game)
+            keys.push_back(*row.game);
+    return keys;
+}();
 
 // A game in a folder of its own, with the same random draws every time.
 struct Game {

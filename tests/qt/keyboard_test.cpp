@@ -127,11 +127,20 @@ TEST_F(KeyboardBackend, GameKeysReachTheGameOnceWhateverHasTheFocus)
         Qt::KeyboardModifiers modifiers;
         std::optional<Key> game;
     } cases[] = {
-        {Qt::Key_Space, Qt::NoModifier, Key::Space},     {Qt::Key_Return, Qt::NoModifier, Key::Enter},
-        {Qt::Key_Enter, Qt::KeypadModifier, Key::Enter}, {Qt::Key_1, Qt::NoModifier, Key::Digit1},
-        {Qt::Key_9, Qt::NoModifier, Key::Digit9},        {Qt::Key_5, Qt::KeypadModifier, Key::Digit5},
-        {Qt::Key_0, Qt::NoModifier, std::nullopt},       {Qt::Key_A, Qt::NoModifier, std::nullopt},
-        {Qt::Key_1, Qt::ControlModifier, std::nullopt},  {Qt::Key_Space, Qt::ShiftModifier, std::nullopt},
+        {Qt::Key_Space, Qt::NoModifier, Key::Space},
+        {Qt::Key_Return, Qt::NoModifier, Key::Enter},
+        {Qt::Key_Enter, Qt::KeypadModifier, Key::Enter},
+        {Qt::Key_1, Qt::NoModifier, Key::Digit1},
+        {Qt::Key_9, Qt::NoModifier, Key::Digit9},
+        {Qt::Key_5, Qt::KeypadModifier, Key::Digit5},
+        {Qt::Key_0, Qt::NoModifier, std::nullopt},
+        {Qt::Key_A, Qt::NoModifier, std::nullopt},
+        {Qt::Key_1, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Space, Qt::ShiftModifier, std::nullopt},
+        // A layout that types its digits with Shift (the key table lets Shift
+        // go with a digit, not with Space or Enter).
+        {Qt::Key_3, Qt::ShiftModifier, Key::Digit3},
+        {Qt::Key_Return, Qt::ShiftModifier, std::nullopt},
     };
     const struct {
         const char* name;

@@ -59,17 +59,25 @@ CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic
                   '--disable-default-apps', '--disable-extensions', '--no-default-browser-check']
 
 
+# A loaded machine runs everything slower: every limit on a wait (a hang
+# detector, never a measure of speed) is this many times the one a test
+# names. tests/web/run sets it as the desktop tests' presets do.
+TIME_SCALE = float(os.environ.get('PICOTAM_TEST_TIME_SCALE') or 1)
+
+
 def wait_until(what, predicate, limit=30.0):
     """Polls predicate until it returns something true, and returns that; fails
-    naming what was awaited. The limit is generous: on a loaded machine the
-    browser may take its time, and a wait that holds ends at once."""
+    naming what was awaited. The limit (times TIME_SCALE) is generous: on a
+    loaded machine the browser may take its time, and a wait that holds ends
+    at once."""
+    limit *= TIME_SCALE
     end = time.monotonic() + limit
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > end:
-            raise AssertionError(f'not within {limit} s: {what}')
+            raise AssertionError(f'not within {limit:g} s: {what}')
         time.sleep(0.05)
 
 
@@ -244,7 +252,7 @@ class Chromium:
         except Exception:
             shutil.rmtree(self.profile, ignore_errors=True)
             raise
-        self.driver.set_script_timeout(60)
+        self.driver.set_script_timeout(60 * TIME_SCALE)
 
     def quit(self):
         try:

@@ -452,6 +452,12 @@ class Keyboard(unittest.TestCase):
              .key_up(Keys.SHIFT).perform(), [digit(3)]),
             ('0', lambda: page.keys('0'), []),
             ('a letter', lambda: page.keys('a'), []),
+            # The key table (platform/keys.h): Shift goes with a digit, not
+            # with Space or Enter; Ctrl with none of them.
+            ('Shift and Space', lambda: ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.SPACE)
+             .key_up(Keys.SHIFT).perform(), []),
+            ('Ctrl and 2', lambda: ActionChains(page.driver).key_down(Keys.CONTROL).send_keys('2')
+             .key_up(Keys.CONTROL).perform(), []),
         ]
         for name, stroke, wanted in strokes:
             with self.subTest(key=name):

@@ -2,6 +2,7 @@
 // game loads, the game's error box, the help on the keys, and the messages
 // of the end, of a failure and of a sound the game does without.
 import { post, state, ERROR_CLOSED } from './core.js';
+import { takes } from './keytable.js';
 import { rgbaImage } from './board.js';
 import { closeMenus } from './menu.js';
 import { closeAudio } from './sound.js';
@@ -182,7 +183,7 @@ export function helpKey(event) {
     closeHelp();
     return true;
   }
-  if (event.key === '?' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+  if (event.key === '?' && takes(event, '?')) {
     event.preventDefault();
     if (event.repeat)
       return true;

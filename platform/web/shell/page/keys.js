@@ -1,25 +1,28 @@
 // The keys: from anywhere on the page, to the menu, the help or the game.
 import { post, state, KEY } from './core.js';
+import { KEYS, takes } from './keytable.js';
 import { menuKey, menuBusy } from './menu.js';
 import { helpKey, helpOpen, inHelp, errorOpen } from './dialogs.js';
 
 const windowBox = document.getElementById('window');
 const tools = document.getElementById('tools');
 
-// The key the game takes (platform::Key, page.h): Space 0, Enter 1, the
-// digits 1 to 9 as 2 to 10; -1 for any other. A digit counts by what it
-// types or by where it is (with Shift, on another layout, on the number
-// pad).
+// The key the game takes (its number in the key table, keytable.js), -1 for
+// any other. A digit counts by what it types or by where it is (with Shift,
+// on another layout, on the number pad).
 function gameKey(event) {
-  if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing)
+  if (event.isComposing)
     return -1;
+  let name = '';
   if (event.key === ' ' || event.code === 'Space')
-    return 0;
-  if (event.key === 'Enter' || event.code === 'Enter' || event.code === 'NumpadEnter')
-    return 1;
-  const digit = /^[1-9]$/.test(event.key) ? event.key
-      : /^(Digit|Numpad)[1-9]$/.test(event.code) ? event.code.slice(-1) : '';
-  return digit ? 1 + Number(digit) : -1;
+    name = 'Space';
+  else if (event.key === 'Enter' || event.code === 'Enter' || event.code === 'NumpadEnter')
+    name = 'Enter';
+  else if (/^[1-9]$/.test(event.key))
+    name = event.key;
+  else if (/^(Digit|Numpad)[1-9]$/.test(event.code))
+    name = event.code.slice(-1);
+  return name && takes(event, name) ? KEYS[name][0] : -1;
 }
 
 // Whether the page is the game's: the window shows, with no error box over

@@ -6,6 +6,7 @@
 // the focus) and, beside it, its drop-down: the item is named by its caption
 // alone, as it reads on the screen, whether its drop-down is open or not.
 import { post, state, COMMAND } from './core.js';
+import { takes } from './keytable.js';
 import { closeHelp } from './dialogs.js';
 import { inGame, focusGame } from './board.js';
 
@@ -232,7 +233,7 @@ function openByKey(item, last) {
 // chooses, Escape leaves. Whether the key was the menu's.
 export function menuKey(event) {
   const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
-  if (event.key === 'F10' && plain && !event.shiftKey) {
+  if (event.key === 'F10' && takes(event, 'F10')) {
     event.preventDefault();
     if (menuBusy()) {
       closeMenus();

@@ -2,6 +2,7 @@
 // mixes them; and the player's mute.
 import { Module, state, isHidden, whenHidden } from './core.js';
 import { fail, notice } from './dialogs.js';
+import { takes } from './keytable.js';
 
 // How far ahead of what is heard the program mixes: 60 ms.
 const AHEAD = 0.06;
@@ -16,7 +17,6 @@ let output = null;    // the AudioWorkletNode, once its module has loaded
 let allowed = false;  // the player has pressed or typed: the output may run
 let quiet = 0;        // frames of silence in a row
 let resting = false;  // suspended for the silence, until the next sound
-let muted = false;    // the player's mute: the game plays on, unheard
 const waiting = [];   // the output's requests that came while the page was hidden
 
 export const audioState = () => (audio ? audio.state : 'none');
@@ -187,7 +187,12 @@ export function closeAudio(ms) {
 // ----------------------------------------------------------------- mute
 
 // A toggle: its name stays 音を消す, and aria-pressed says whether it is on.
+// index.html's aria-pressed is the one place that says whether the page
+// starts muted: the button shows it from the first paint, and the sound
+// follows it.
 const muteButton = document.getElementById('mute');
+// The player's mute: the game plays on, unheard.
+let muted = muteButton.getAttribute('aria-pressed') === 'true';
 
 function setMuted(on) {
   muted = on;
@@ -196,7 +201,6 @@ function setMuted(on) {
 
 muteButton.addEventListener('click', () => setMuted(!muted));
 addEventListener('keydown', (event) => {
-  if ((event.key === 'm' || event.key === 'M') && !event.repeat && !event.ctrlKey && !event.altKey
-      && !event.metaKey)
+  if ((event.key === 'm' || event.key === 'M') && !event.repeat && takes(event, 'M'))
     setMuted(!muted);
 });
