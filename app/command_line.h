@@ -27,5 +27,11 @@ struct Session {
 // Otherwise returns nothing: the game is to start, as session says.
 std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                                      Session& session);
+// The same where only the answers count.
+inline std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    Session unused;
+    return answerCommandLine(argc, argv, out, err, unused);
+}
 
 }  // namespace picotam
