@@ -8,6 +8,21 @@
 // (platform/web: a web page, built with Emscripten). Game code sees only this
 // file, surface.h and file.h: reading the data files is the one service of
 // the contract outside its interface classes (tests/layers.cmake checks).
+//
+// Every backend can replay a recorded game (platform/recording.h), and the
+// same recording must give the same log on each. For that a backend in a
+// replay opens a wait (recording::Waits) for each pump of its events
+// (processEvents, waitForEvents, each turn of its top-level loop) and hands
+// the game there exactly the inputs and ticks the recording has in that
+// wait, in order, and nothing else (no paint, input or timer of its own);
+// answers now() and random() from the recording, and keeps its own clock
+// (for the log's lines and the timers' schedule) at the time of the last
+// input, tick or clock read handed over; hands an input on under the rules
+// below (a press on a picture button in sight goes to the button; nothing
+// while the window is disabled); ticks a timer only where the recording does,
+// through the shared TimerQueue; logs (recording::Log) what the window shows
+// and the state of its controls as they really are; and ends the game at the
+// recording's end. docs/recording.md says it at length.
 #pragma once
 
 #include <cstddef>

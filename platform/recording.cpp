@@ -245,24 +245,23 @@ std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* imag
     return std::to_string(at) + " sound " + std::string(kind) + " " + hex(h);
 }
 
-std::string SoundLog::once(Millis at, const std::uint8_t* image, std::size_t size)
+void Log::sound(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size)
 {
-    if (size != 0)
+    if (kind == "stop") {
+        const auto played = played_.find(image);
+        size = played != played_.end() ? played->second : 0;
+    } else {
         played_[image] = size;
-    return soundLine(at, "once", image, size);
+    }
+    lines_.push_back(soundLine(at, kind, image, size));
 }
 
-std::string SoundLog::loop(Millis at, const std::uint8_t* image, std::size_t size)
+std::string Log::text() const
 {
-    if (size != 0)
-        played_[image] = size;
-    return soundLine(at, "loop", image, size);
-}
-
-std::string SoundLog::stop(Millis at, const std::uint8_t* image) const
-{
-    const auto played = played_.find(image);
-    return soundLine(at, "stop", image, played != played_.end() ? played->second : 0);
+    std::string text;
+    for (const std::string& line : lines_)
+        text += line + "\n";
+    return text;
 }
 
 std::optional<Difference> firstDifference(const std::vector<std::string>& got, const std::vector<std::string>& want,
@@ -378,10 +377,10 @@ const Event* Replayer::next()
     return &event;
 }
 
-bool Replayer::handOver(const std::function<void(const Event&)>& deliver, const std::function<bool()>& stopped)
+bool Replayer::handOver(const std::function<bool()>& open, const std::function<void(const Event&)>& deliver)
 {
     bool any = false;
-    while (!stopped()) {
+    while (open()) {
         const Event* event = next();
         if (event == nullptr)
             break;
@@ -389,15 +388,6 @@ bool Replayer::handOver(const std::function<void(const Event&)>& deliver, const 
         any = true;
     }
     return any;
-}
-
-bool Replayer::waitedInVain(bool untilInput) const
-{
-    if (finished())
-        return true;
-    if (untilInput)
-        throw Diverged("the game waits for input where the recording has " + whereNext());
-    return false;
 }
 
 const Event& Replayer::expect(Kind kind, const char* what)
@@ -417,6 +407,23 @@ int Replayer::draw(int range, int use)
         throw Diverged("the game " + drawn + " where the recording has line " + std::to_string(at_ + 1) + " (" +
                        describe(event) + ")");
     return event.c;
+}
+
+bool Replayer::endedAfterWait(Millis deadline) const
+{
+    if (finished())
+        return true;
+    if (deadline == kForever)
+        throw Diverged("the game waits for input where the recording has " + whereNext());
+    return false;
+}
+
+QueuedTimer& runningTimer(const TimerQueue& timers, const Event& event)
+{
+    QueuedTimer& timer = named(timers.timers(), event, "timer");
+    if (!timer.enabled())
+        throw Diverged("the recording's " + describe(event) + " ticks a stopped timer");
+    return timer;
 }
 
 Millis Replayer::readClock() { return expect(Kind::Clock, "read the clock").at; }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/timer_queue.h"
 
 namespace platform::recording {
 
@@ -105,15 +106,21 @@ std::string logLine(const Frame& frame, std::string& controls);
 // "1046 sound once 5d1e..." (kind: once, loop or stop; the sound by a hash of its bytes)
 std::string soundLine(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size);
 
-// The log's lines of one voice's requests: a stop says no length, so it
-// names its sound by the bytes that were last played from the same image.
-class SoundLog {
+// A replay's log as a backend keeps it: a line for every present and every
+// sound request, in the order they came.
+class Log {
 public:
-    std::string once(Millis at, const std::uint8_t* image, std::size_t size);
-    std::string loop(Millis at, const std::uint8_t* image, std::size_t size);
-    std::string stop(Millis at, const std::uint8_t* image) const;
+    void present(const Frame& frame) { lines_.push_back(logLine(frame, controls_)); }
+    // kind: once, loop or stop. A stop says no length: its sound is hashed
+    // by the bytes it was last played with (none if it never was).
+    void sound(Millis at, std::string_view kind, const std::uint8_t* image, std::size_t size);
+    const std::vector<std::string>& lines() const { return lines_; }
+    // The log's text, each line ended.
+    std::string text() const;
 
 private:
+    std::vector<std::string> lines_;
+    std::string controls_;  // as the log last said them
     std::map<const std::uint8_t*, std::size_t> played_;
 };
 
@@ -217,13 +224,6 @@ public:
     // The input or tick the open wait delivers next, if the recording has
     // one there; the replay's clock is then at its time.
     const Event* next();
-    // Hands deliver() each input and tick of the open wait in turn, until
-    // stopped() holds; whether it handed any.
-    bool handOver(const std::function<void(const Event&)>& deliver, const std::function<bool()>& stopped);
-    // A wait that got nothing: at the recording's end the window closes
-    // (true); a wait for input without a deadline (untilInput) where the
-    // recording goes on throws Diverged; any other wait just returns (false).
-    bool waitedInVain(bool untilInput) const;
     int draw(int range, int use);  // throws Diverged
     Millis readClock();            // throws Diverged
     // The draws once the recording has ended.
@@ -233,6 +233,18 @@ public:
     bool finished() const { return at_ >= events_.size(); }
     // The recording's line of the next event (for messages).
     std::string whereNext() const;
+    // Hands deliver, in order, every input and tick the recording has for
+    // the open wait, as long as open() says the window can take one (it runs
+    // before each: a replay at the recording's own speed waits there);
+    // whether it handed any.
+    bool handOver(const std::function<bool()>& open, const std::function<void(const Event&)>& deliver);
+    // The next event of any kind, or nullptr at the end: a replay at the
+    // recording's own speed waits for its time.
+    const Event* upcoming() const { return finished() ? nullptr : &events_[at_]; }
+    // After a wait that the recording delivered nothing in, with the wait's
+    // deadline: whether the recording has ended (the game ends with it).
+    // Throws Diverged where the game waits for ever and the recording goes on.
+    bool endedAfterWait(Millis deadline) const;
 
 private:
     const Event& expect(Kind kind, const char* what);
@@ -242,23 +254,28 @@ private:
     Millis now_ = 0;
 };
 
-// The window's button, menu entry or timer (what) that a recorded event
-// names by its number; throws Diverged where the window has none.
-template <typename T> T& named(const std::vector<std::unique_ptr<T>>& list, const Event& event, const char* what)
+// The window's button, menu entry or timer a recorded event names, by its
+// place in the order the window added them (event.a); Diverged if the
+// window has no such one.
+template <typename T> T& named(const std::vector<std::unique_ptr<T>>& list, const Event& event, std::string_view what)
 {
     if (event.a < 0 || std::size_t(event.a) >= list.size())
-        throw Diverged("the recording's " + describe(event) + " names a " + what + " the window does not have");
+        throw Diverged("the recording's " + describe(event) + " names a " + std::string(what) +
+                       " the window does not have");
     return *list[std::size_t(event.a)];
 }
 
-// The running timer that a recorded tick names (a TimerQueue's); throws
-// Diverged where the window has none such, or has stopped it.
-template <typename Queue> auto& runningTimer(const Queue& queue, const Event& event)
+// The timer a recorded tick names, from the window's queue; Diverged if
+// the window has no such one or it is stopped.
+QueuedTimer& runningTimer(const TimerQueue& timers, const Event& event);
+
+// The place of item in list, as a recording names it.
+template <typename T> int indexOf(const std::vector<std::unique_ptr<T>>& list, const T* item)
 {
-    auto& timer = named(queue.timers(), event, "timer");
-    if (!timer.enabled())
-        throw Diverged("the recording's " + describe(event) + " ticks a stopped timer");
-    return timer;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == item)
+            return int(i);
+    return -1;
 }
 
 }  // namespace platform::recording

@@ -22,7 +22,7 @@ void HeadlessForm::present(const Surface& picture)
             frame.buttons.push_back({b->visible(), b->enabled(), b->left(), b->top(), b->glyph.hash()});
         for (const auto& item : menuItems_)
             frame.menu.push_back(item->enabled());
-        app_.log_.push_back(recording::logLine(frame, app_.logControls_));
+        app_.log_.present(frame);
     }
     if (afterPresent)
         afterPresent();
@@ -72,7 +72,7 @@ void HeadlessSound::playOnce(const std::uint8_t* image, std::size_t size)
         return;
     requests_.push_back(Request{app_.clock(), Kind::Once, image, size});
     if (app_.logging_)
-        app_.log_.push_back(app_.soundLog_.once(app_.clock(), image, size));
+        app_.log_.sound(app_.clock(), "once", image, size);
     current_ = requests_.back();
 }
 
@@ -82,7 +82,7 @@ void HeadlessSound::playLoop(const std::uint8_t* image, std::size_t size)
         return;
     requests_.push_back(Request{app_.clock(), Kind::Loop, image, size});
     if (app_.logging_)
-        app_.log_.push_back(app_.soundLog_.loop(app_.clock(), image, size));
+        app_.log_.sound(app_.clock(), "loop", image, size);
     current_ = requests_.back();
 }
 
@@ -92,7 +92,7 @@ void HeadlessSound::stop(const std::uint8_t* image)
         return;
     requests_.push_back(Request{app_.clock(), Kind::Stop, image, 0});
     if (app_.logging_)
-        app_.log_.push_back(app_.soundLog_.stop(app_.clock(), image));
+        app_.log_.sound(app_.clock(), "stop", image, 0);
     if (current_ && current_->image == image)
         current_.reset();
 }
@@ -164,17 +164,7 @@ void HeadlessApplication::schedule(Millis at, std::function<void()> fn)
 
 void HeadlessApplication::at(Millis at, std::function<void()> fn) { schedule(at, std::move(fn)); }
 
-namespace {
-
-template <typename T> int indexOf(const std::vector<std::unique_ptr<T>>& list, const T* item)
-{
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == item)
-            return int(i);
-    return -1;
-}
-
-}  // namespace
+using recording::indexOf;
 
 void HeadlessApplication::pressAt(Millis at, int x, int y, MouseButton button)
 {
@@ -310,8 +300,8 @@ void HeadlessApplication::deliver(const recording::Event& event)
 
 bool HeadlessApplication::replayWait()
 {
-    return replayer_->handOver([this](const recording::Event& event) { deliver(event); },
-                               [this] { return terminated_; });
+    return replayer_->handOver([this] { return !terminated_; },
+                               [this](const recording::Event& event) { deliver(event); });
 }
 
 void HeadlessApplication::terminate()
@@ -381,7 +371,7 @@ void HeadlessApplication::waitForEvents(Millis deadline)
     const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr);
     if (replayer_) {
         const recording::Waits::Wait giving(&replayer_->waits);
-        if (!replayWait() && replayer_->waitedInVain(deadline == kForever))
+        if (!replayWait() && replayer_->endedAfterWait(deadline))
             terminate();  // the recording ends here, and the game with it
         return;
     }
@@ -423,7 +413,7 @@ bool HeadlessApplication::runUntil(const std::function<bool()>& pred, Millis lim
             const recording::Waits::Wait giving(&replayer_->waits);
             if (replayWait())
                 continue;
-            replayer_->waitedInVain(true);
+            replayer_->endedAfterWait(kForever);
             terminate();
             break;
         }

@@ -219,7 +219,7 @@ public:
     // A replay's log (recording::logLine, soundLine): every present and
     // sound request from now on.
     void keepLog() { logging_ = true; }
-    const std::vector<std::string>& log() const { return log_; }
+    const std::vector<std::string>& log() const { return log_.lines(); }
     // Plays the recorded game back instead of any script: its input, ticks,
     // draws and clock. Where the game does otherwise, recording::Diverged is
     // thrown; at its end the window closes. runUntil then plays to the end.
@@ -312,9 +312,7 @@ private:
     std::unique_ptr<recording::Recorder> recorder_;
     std::unique_ptr<recording::Replayer> replayer_;
     bool logging_ = false;
-    std::vector<std::string> log_;
-    std::string logControls_;  // as the log last said them
-    recording::SoundLog soundLog_;
+    recording::Log log_;
 };
 
 }  // namespace platform::headless

@@ -421,7 +421,8 @@ QtApplication::QtApplication(int& argc, char** argv)
         // passing copies, which the allocator kept; given back here, before
         // the sound library comes in, the run's peak is 0.65 MB lower.
         ::malloc_trim(0);
-        sound_.open();
+        if (!replayer_ || paced_)  // a fast replay is not heard
+            sound_.open();
         // A start-up measured to its first paint ends once this work is
         // done too, so that its peak memory counts all of it.
         if (exitAfterFirstPaint())
@@ -515,6 +516,8 @@ void QtApplication::releaseSplash()
 
 int QtApplication::run()
 {
+    if (replayer_)
+        return runReplay();
     int code = 0;
     if (!terminated_) {
         form_->showWindow();
@@ -531,6 +534,12 @@ void QtApplication::processEvents()
 {
     if (terminated_)
         return;
+    const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr);
+    if (replayer_) {
+        const recording::Waits::Wait giving(&replayer_->waits);
+        replayWait();
+        return;
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -538,8 +547,16 @@ void QtApplication::waitForEvents(Millis deadline)
 {
     if (terminated_)
         return;
+    const recording::Waits::Wait taking(recorder_ ? &recorder_->waits : nullptr);
+    if (replayer_) {
+        const recording::Waits::Wait giving(&replayer_->waits);
+        // (A wait the watcher's close ended has nothing more to say.)
+        if (!replayWait() && !terminated_ && replayer_->endedAfterWait(deadline))
+            recordingEnded();
+        return;
+    }
     if (deadline != kForever) {
-        const Millis remaining = deadline - now();
+        const Millis remaining = deadline - wallClock();
         if (remaining <= 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             return;
@@ -581,10 +598,31 @@ void QtApplication::showError(const std::string& message)
     } catch (const std::bad_alloc&) { }
 }
 
-Millis QtApplication::now()
+Millis QtApplication::wallClock() const
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now() - origin_).count();
+}
+
+Millis QtApplication::now()
+{
+    if (replayer_) {
+        if (terminated_)
+            return replayNow_;
+        if (replayer_->finished())
+            recordingEnded();  // the recording ends here, and the game with it
+        else
+            replayNow_ = std::max(replayNow_, replayer_->readClock());
+        return replayNow_;
+    }
+    const Millis at = wallClock();
+    // What the game does once it has ended (its handlers returning) is not
+    // taken down: a replay ends where the game did.
+    if (recorder_ && !terminated_) {
+        recorder_->readClock(at);
+        recordNow_ = at;
+    }
+    return at;
 }
 
 void QtApplication::randomize()
@@ -597,11 +635,175 @@ void QtApplication::randomize()
     random_.seed(seed);
 }
 
-int QtApplication::random(int n, int)
+int QtApplication::random(int n, int use)
 {
-    if (n <= 1)
-        return 0;
-    return std::uniform_int_distribution<int>(0, n - 1)(random_);
+    if (replayer_ && !terminated_ && replayer_->finished())
+        recordingEnded();  // the recording ends here, and the game with it
+    int value = 0;
+    if (replayer_ && !terminated_) {
+        value = replayer_->draw(n, use);
+    } else if (replayer_) {
+        // Once a replay is over the game's handlers still return, and may
+        // draw on the way (a deal draws until its faces differ): the same
+        // draws past the end as every backend's.
+        value = replayer_->pastTheEnd.next(n);
+    } else if (n > 1) {
+        value = std::uniform_int_distribution<int>(0, n - 1)(random_);
+    }
+    if (recorder_ && !terminated_)
+        recorder_->drew(recordNow_, n, use, value);
+    return value;
+}
+
+// ------------------------------------------------------ recording and replay
+
+void QtApplication::record()
+{
+    recorder_ = std::make_unique<recording::Recorder>();
+    form_->delivering = [this](recording::Event event) {
+        if (form_->finished())
+            return;
+        event.at = recordNow_ = wallClock();
+        recorder_->delivered(event);
+    };
+}
+
+void QtApplication::replay(std::vector<recording::Event> events, bool paced)
+{
+    replayer_ = std::make_unique<recording::Replayer>(std::move(events));
+    paced_ = paced;
+    plantedLateTick_ = qgetenv("PICOTAM_TEST_PLANT") == "late-tick";
+    form_->replayOn([this] { return replayNow_; });
+}
+
+void QtApplication::keepLog()
+{
+    log_ = std::make_unique<recording::Log>();
+    form_->keepLog(log_.get(), [this] { return gameClock(); });
+}
+
+const std::vector<std::string>& QtApplication::log() const
+{
+    static const std::vector<std::string> none;
+    return log_ ? log_->lines() : none;
+}
+
+SoundPlayer& QtApplication::sound()
+{
+    if (log_)
+        return loggedSound_;
+    return sound_;
+}
+
+bool QtApplication::LoggedSound::take(std::string_view kind, const std::uint8_t* image, std::size_t size)
+{
+    if (app_.sound_.isShutDown())
+        return false;  // the voice has stopped for good: nothing more is asked of it
+    app_.log_->sound(app_.gameClock(), kind, image, size);
+    return !app_.replayer_ || app_.paced_;
+}
+
+void QtApplication::LoggedSound::playOnce(const std::uint8_t* image, std::size_t size)
+{
+    if (take("once", image, size))
+        app_.sound_.playOnce(image, size);
+}
+
+void QtApplication::LoggedSound::playLoop(const std::uint8_t* image, std::size_t size)
+{
+    if (take("loop", image, size))
+        app_.sound_.playLoop(image, size);
+}
+
+void QtApplication::LoggedSound::stop(const std::uint8_t* image)
+{
+    if (take("stop", image, 0))
+        app_.sound_.stop(image);
+}
+
+int QtApplication::runReplay()
+{
+    if (!terminated_) {
+        form_->showWindow();
+        disarmStartupWatchdog();
+    }
+    // Each turn of the top level is a wait of its own, as the event loop's
+    // are when the game is played.
+    while (!terminated_) {
+        const recording::Waits::Wait giving(&replayer_->waits);
+        if (replayWait() || terminated_)
+            continue;
+        replayer_->endedAfterWait(kForever);
+        recordingEnded();
+    }
+    sound_.shutdown();
+    return 0;
+}
+
+bool QtApplication::replayWait()
+{
+    const auto open = [this] {
+        if (terminated_)
+            return false;
+        // The window's own events (exposes, the watcher's close) go on.
+        if (const recording::Event* upcoming = replayer_->upcoming(); paced_ && upcoming != nullptr)
+            paceTo(upcoming->at);
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !terminated_;
+    };
+    return replayer_->handOver(open, [this](const recording::Event& event) { deliver(event); });
+}
+
+void QtApplication::paceTo(Millis at)
+{
+    using namespace std::chrono;
+    for (;;) {
+        const Millis behind = at - duration_cast<milliseconds>(steady_clock::now() - origin_).count();
+        if (behind <= 0 || terminated_)
+            break;
+        wakeUp_.start(int(std::min<Millis>(behind, INT_MAX)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        wakeUp_.stop();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtApplication::deliver(const recording::Event& event)
+{
+    using recording::Kind;
+    using recording::named;
+    replayNow_ = std::max(replayNow_, event.at);
+    switch (event.kind) {
+    case Kind::Press: form_->replayPress(event.a, event.b, MouseButton(event.c)); break;
+    case Kind::Key: form_->replayKey(Key(event.a)); break;
+    case Kind::Click: named(form_->buttons(), event, "button").clicked(); break;
+    case Kind::Command: named(form_->menuItems(), event, "menu entry").triggered(); break;
+    case Kind::Close: form_->requestClose(false); break;
+    case Kind::Paint: form_->replayPaint(); break;
+    case Kind::Tick: {
+        QueuedTimer& timer = recording::runningTimer(form_->queue(), event);
+        if (plantedLateTick_) {
+            plantedLateTick_ = false;
+            replayNow_ += timer.interval();
+        }
+        form_->queue().tick(timer, replayNow_);
+        break;
+    }
+    case Kind::Random:
+    case Kind::Clock: break;
+    }
+}
+
+void QtApplication::recordingEnded()
+{
+    if (!paced_) {
+        terminate();
+        return;
+    }
+    // The last picture stays for the watcher until the window is closed.
+    while (!terminated_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace platform::qt

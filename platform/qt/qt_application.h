@@ -9,6 +9,13 @@
 // under way have returned. An end request goes ahead even while the window
 // is disabled or has no close box.
 //
+// Recording and replay (picotam --record, --replay; docs/recording.md): a
+// game is taken down as the headless backend takes one down, every input
+// and tick as it reaches the game and every draw and clock read. A replay
+// hands them back in the waits they came in, on a virtual clock: paced by
+// the wall clock for a watcher, or as fast as it can (time jumps to the next
+// event) for a log. Its timers are the shared due-timer queue's.
+//
 // Error boxes: on the "offscreen" and "minimal" platforms, or when the
 // environment has PICOTAM_NO_ERROR_BOX set, showError() writes the message
 // to stderr only (a modal box there could never be closed). Otherwise it
@@ -26,10 +33,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/sdl_sound.h"
+#include "platform/recording.h"
 
 namespace platform::qt {
 
@@ -60,7 +69,25 @@ public:
     void randomize() override;
     int random(int n, int use) override;
 
-    SoundPlayer& sound() override { return sound_; }
+    SoundPlayer& sound() override;
+
+    // --- recording and replay ---------------------------------------------
+    // From now on, takes down what reaches the game.
+    void record();
+    const recording::Recorder* recorder() const { return recorder_.get(); }
+    // Plays the recorded game back (called before the game makes its
+    // window's timers): its input, ticks, draws and clock. paced: at the
+    // recording's own speed, and at its end the window shows the last
+    // picture until it is closed; otherwise as fast as it can, and the
+    // window closes at the end. Where the game does otherwise,
+    // recording::Diverged is thrown out of the wait, draw or clock read (and
+    // out of run()).
+    void replay(std::vector<recording::Event> events, bool paced);
+    bool replaying() const { return replayer_ != nullptr; }
+    // A replay's log (recording::logLine, soundLine) of every present and
+    // sound request from now on.
+    void keepLog();
+    const std::vector<std::string>& log() const;
 
     // For tests.
     QtForm& qtForm() { return *form_; }
@@ -70,7 +97,39 @@ public:
     static bool errorBoxShown();
 
 private:
+    // The sound player the game is handed while a log is kept: logs each
+    // request, and passes it on unless the replay runs faster than sound.
+    class LoggedSound final : public SoundPlayer {
+    public:
+        explicit LoggedSound(QtApplication& app) : app_(app) { }
+        void playOnce(const std::uint8_t* image, std::size_t size) override;
+        void playLoop(const std::uint8_t* image, std::size_t size) override;
+        void stop(const std::uint8_t* image) override;
+        void shutdown() override { app_.sound_.shutdown(); }
+
+    private:
+        // Logs the request; whether the voice is to play it too.
+        bool take(std::string_view kind, const std::uint8_t* image, std::size_t size);
+        QtApplication& app_;
+    };
+
     void ended();
+    // The steady clock since start-up, as the backend itself reads it.
+    Millis wallClock() const;
+    // The game's time as a recording or a replay has it: the replay's
+    // virtual clock, or the time of the last input, tick or clock read
+    // taken down.
+    Millis gameClock() const { return replayer_ ? replayNow_ : recordNow_; }
+    // In a replay: delivers what the open wait delivered in the recording.
+    bool replayWait();
+    void deliver(const recording::Event& event);
+    // A paced replay rests (the window's own events handled meanwhile)
+    // until the wall clock reaches the virtual time at.
+    void paceTo(Millis at);
+    // The recording is over: a fast replay ends, a paced one keeps the last
+    // picture until the watcher closes the window.
+    void recordingEnded();
+    int runReplay();
     void installEndRequestHandlers();
     void removeEndRequestHandlers();
 
@@ -86,6 +145,17 @@ private:
     std::unique_ptr<QSocketNotifier> endRequests_;
     std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed_;
     bool terminated_ = false;
+
+    std::unique_ptr<recording::Recorder> recorder_;
+    Millis recordNow_ = 0;
+    std::unique_ptr<recording::Replayer> replayer_;
+    bool paced_ = false;
+    Millis replayNow_ = 0;
+    std::unique_ptr<recording::Log> log_;
+    LoggedSound loggedSound_{*this};
+    // PICOTAM_TEST_PLANT=late-tick: the replay's first tick comes an
+    // interval late (a fault for the replay tests to find).
+    bool plantedLateTick_ = false;
 };
 
 }  // namespace platform::qt

@@ -325,7 +325,7 @@ public:
     explicit MainWindow(QtForm& form) : form_(form) { }
 
 protected:
-    void closeEvent(QCloseEvent* event) override { event->setAccepted(form_.requestClose(false)); }
+    void closeEvent(QCloseEvent* event) override { form_.playerClose(*event); }
 
 private:
     QtForm& form_;
@@ -363,13 +363,17 @@ protected:
         case Qt::MiddleButton: button = MouseButton::Middle; break;
         default: return;
         }
-        if (!form_.acceptsInput() || !form_.onMouseDown)
-            return;
         // The board pixel under the pointer: on a scaled screen the pointer
         // stands inside a board pixel, and rounding would hand the right or
         // lower half of every pixel to its neighbour.
         const QPointF at = exactPosition(*event);
-        form_.onMouseDown(button, int(std::floor(at.x())), int(std::floor(at.y())));
+        const int x = int(std::floor(at.x()));
+        const int y = int(std::floor(at.y()));
+        if (form_.delivering)
+            form_.delivering({0, recording::Kind::Press, x, y, int(button)});
+        if (!form_.acceptsInput() || !form_.onMouseDown)
+            return;
+        form_.onMouseDown(button, x, y);
     }
 
 private:
@@ -430,8 +434,8 @@ QImage toQImage(const Surface& picture)
 
 // ---------------------------------------------------------------- buttons
 
-QtButton::QtButton(QtForm& form, QPushButton* widget, int left, int top)
-    : form_(form), widget_(widget), left_(left), top_(top)
+QtButton::QtButton(QtForm& form, QPushButton* widget, int left, int top, std::uint64_t glyph)
+    : form_(form), widget_(widget), left_(left), top_(top), glyph_(glyph)
 {
     QObject::connect(widget_, &QPushButton::clicked, widget_, [this] { clicked(); });
 }
@@ -453,7 +457,7 @@ void QtButton::setName(const std::string& name) { widget_->setAccessibleName(QSt
 void QtButton::setTop(int top)
 {
     top_ = top;
-    widget_->move(left_, top_);
+    widget_->move(widget_->x(), top_);
     showPlace();
 }
 
@@ -472,6 +476,8 @@ void QtButton::clicked()
     // Below the board the button is out of sight: not even a screen reader's
     // press reaches it there. (Keys never press it: they go to the game.)
     const bool inSight = top_ < form_.board()->height();
+    if (form_.delivering)
+        form_.delivering({0, recording::Kind::Click, recording::indexOf(form_.buttons(), this)});
     if (form_.acceptsInput() && enabled_ && visible_ && inSight && onClick)
         onClick();
 }
@@ -520,13 +526,15 @@ QMenu* QtMenuItem::dropDown()
 
 void QtMenuItem::triggered()
 {
+    if (form_.delivering)
+        form_.delivering({0, recording::Kind::Command, recording::indexOf(form_.menuItems(), this)});
     if (form_.acceptsInput() && platform::chainEnabled(*this) && onClick)
         onClick();
 }
 
 // ----------------------------------------------------------------- timers
 
-QtTimer::QtTimer(QtForm& form, int intervalMs) : form_(form)
+QtTimer::QtTimer(QtForm& form, int intervalMs, int index) : form_(form), index_(index)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(intervalMs);
@@ -543,7 +551,11 @@ void QtTimer::setEnabled(bool on)
 
 void QtTimer::tick()
 {
-    if (inHandler_ || form_.finished() || !onTimer)
+    if (inHandler_ || form_.finished())
+        return;
+    if (form_.delivering)
+        form_.delivering({0, recording::Kind::Tick, index_});
+    if (!onTimer)
         return;
     const ScopedFlag running(inHandler_);
     onTimer();
@@ -577,7 +589,9 @@ public:
         // menus or a disabled window took still ends the hold.
         const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
         const bool fresh = key && form_.heldKeys_.note(*static_cast<QKeyEvent*>(event));
-        if (!form_.enabled_)
+        // A replay plays what the recording says; the watcher's input goes
+        // nowhere (closing the window aside).
+        if (!form_.enabled_ || form_.replaying())
             return true;
         if (key && form_.menusHaveKeyboard() && isMenuKey(*static_cast<QKeyEvent*>(event))) {
             // F10 again leaves the menus, as Escape does from the bar.
@@ -611,6 +625,8 @@ QtForm::QtForm() : window_(std::make_unique<MainWindow>(*this)), gate_(std::make
     window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
     setClientSize(320, 360);
     QCoreApplication::instance()->installEventFilter(gate_.get());
+    if (qgetenv("PICOTAM_TEST_PLANT") == "button-off-by-one")
+        plantedShift_ = 1;
 }
 
 QtForm::~QtForm()
@@ -704,19 +720,104 @@ void QtForm::present(const Surface& picture)
         for (int x = 0; x < width; ++x)
             dst[x] = 0xff000000u | src[x];
     }
-    if (painting_ || presenting_)
-        return;  // the paint under way draws the new picture
-    presenting_ = true;
-    board_->repaint();
-    presenting_ = false;
+    ++presents_;
+    if (log_ != nullptr)
+        logPresent();
+    if (!painting_ && !presenting_) {  // else the paint under way draws the new picture
+        const ScopedFlag showing(presenting_);
+        board_->repaint();
+    }
+    // (Asked for in a replay only, where no paint of the window's own is
+    // under way: a replayed paint runs the game's handler itself.)
+    if (presents_ == pictureFrame_ && !presenting_) {
+        const ScopedFlag showing(presenting_);
+        picture_ = board_->grab().toImage();
+    }
+}
+
+void QtForm::logPresent()
+{
+    // What the window shows and the state of its controls, read from the
+    // widgets themselves.
+    Surface shown(image_.width(), image_.height());
+    for (int y = 0; y < image_.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        Pixel* to = shown.row(y);
+        for (int x = 0; x < image_.width(); ++x)
+            to[x] = from[x] & 0xffffffu;
+    }
+    recording::Frame frame{logClock_(), shown.hash(), enabled_, {}, {}};
+    for (const auto& b : buttons_) {
+        const QPushButton* w = b->widget();
+        frame.buttons.push_back({b->visible(), w->isEnabled(), w->x(), w->y(), b->glyph()});
+    }
+    for (const auto& item : menuItems_)
+        frame.menu.push_back(item->enabled());
+    log_->present(frame);
+}
+
+void QtForm::keepLog(recording::Log* log, std::function<Millis()> clock)
+{
+    log_ = log;
+    logClock_ = std::move(clock);
+}
+
+void QtForm::replayOn(std::function<Millis()> clock) { queue_ = std::make_unique<TimerQueue>(std::move(clock)); }
+
+void QtForm::replayPress(int x, int y, MouseButton button)
+{
+    if (!acceptsInput())
+        return;
+    // As the window system hands a press on: to the widget shown there (a
+    // disabled one takes it and does nothing), else to the board.
+    if (QWidget* under = board_->childAt(x, y)) {
+        for (const auto& b : buttons_) {
+            if (b->widget() == under) {
+                if (under->isEnabled())
+                    b->clicked();
+                return;
+            }
+        }
+    }
+    if (onMouseDown)
+        onMouseDown(button, x, y);
+}
+
+void QtForm::replayKey(Key key)
+{
+    if (acceptsInput() && onKey)
+        onKey(key);
+}
+
+void QtForm::replayPaint()
+{
+    if (!finished_ && onPaint) {
+        const ScopedFlag running(painting_);
+        onPaint();
+    }
+    board_->update();
+}
+
+void QtForm::playerClose(QCloseEvent& event)
+{
+    if (replaying()) {
+        // The watcher leaves the replay.
+        event.setAccepted(requestClose(true));
+        return;
+    }
+    if (delivering && !finished_ && !closing_)
+        delivering({0, recording::Kind::Close});
+    event.setAccepted(requestClose(false));
 }
 
 void QtForm::boardPainting()
 {
     // Only a paint that the window asked for runs the game's paint handler;
     // the repaint of present() just draws.
-    if (presenting_ || painting_ || finished_ || !onPaint)
+    if (presenting_ || painting_ || finished_ || !onPaint || replaying())
         return;
+    if (delivering)
+        delivering({0, recording::Kind::Paint});
     const ScopedFlag running(painting_);
     onPaint();
 }
@@ -724,13 +825,13 @@ void QtForm::boardPainting()
 Button& QtForm::addButton(int left, int top, int width, int height, const Surface& glyph, Pixel transparent)
 {
     auto* widget = new QPushButton(board_);
-    widget->setGeometry(left, top, width, height);
+    widget->setGeometry(left + plantedShift_, top, width, height);
     const QImage image = toQImage(glyph);
     widget->setIcon(glyphIcon(image, transparent));
     widget->setIconSize(image.size());
     if (handCursor_)
         widget->setCursor(Qt::PointingHandCursor);
-    buttons_.push_back(std::make_unique<QtButton>(*this, widget, left, top));
+    buttons_.push_back(std::make_unique<QtButton>(*this, widget, left, top, glyph.hash()));
     buttons_.back()->setVisible(true);  // shown, unless parked below the board
     return *buttons_.back();
 }
@@ -753,7 +854,9 @@ MenuItem& QtForm::addMenuItem(MenuItem* parent, const std::string& caption)
 
 Timer& QtForm::addTimer(int intervalMs)
 {
-    timers_.push_back(std::make_unique<QtTimer>(*this, intervalMs));
+    if (queue_)
+        return queue_->add(intervalMs);
+    timers_.push_back(std::make_unique<QtTimer>(*this, intervalMs, int(timers_.size())));
     return *timers_.back();
 }
 
@@ -787,6 +890,8 @@ bool QtForm::requestClose(bool force)
     finished_ = true;
     for (const auto& timer : timers_)
         timer->qtimer().stop();
+    if (queue_)
+        queue_->stopAll();
     window_->hide();
     if (closed)
         closed();
@@ -862,6 +967,8 @@ bool QtForm::takeKey(const QKeyEvent& event, bool fresh)
         return true;
     }
     const std::optional<Key> key = gameKey(event);
+    if (key && press && delivering)
+        delivering({0, recording::Kind::Key, int(*key)});
     if (key && press && acceptsInput() && onKey)
         onKey(*key);
     return key.has_value() || pressesAButton(event.key());

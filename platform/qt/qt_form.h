@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +24,8 @@
 
 #include "platform/platform.h"
 #include "platform/qt/startup_report.h"
+#include "platform/recording.h"
+#include "platform/timer_queue.h"
 
 namespace platform::qt {
 
@@ -32,7 +36,7 @@ QImage toQImage(const Surface& picture);
 
 class QtButton : public Button {
 public:
-    QtButton(QtForm& form, QPushButton* widget, int left, int top);
+    QtButton(QtForm& form, QPushButton* widget, int left, int top, std::uint64_t glyph);
 
     void setVisible(bool on) override;
     bool visible() const override { return visible_; }
@@ -44,15 +48,20 @@ public:
     void setName(const std::string& name) override;
 
     QPushButton* widget() const { return widget_; }
+    // Surface::hash of its glyph.
+    std::uint64_t glyph() const { return glyph_; }
+    // A click of the button, as the widget hands it on: it reaches the game
+    // only while the window, the button and its place allow.
+    void clicked();
 
 private:
-    void clicked();
     void showPlace();
 
     QtForm& form_;
     QPushButton* widget_;
     int left_;
     int top_;
+    std::uint64_t glyph_ = 0;
     bool visible_ = true;
     bool enabled_ = true;
 };
@@ -69,9 +78,11 @@ public:
     QAction* action() const { return action_; }
     // The drop-down of this item, made when the first child comes.
     QMenu* dropDown();
+    // The entry chosen: the command reaches the game only while the window
+    // and every entry up the chain are enabled.
+    void triggered();
 
 private:
-    void triggered();
     void showEnabled();
 
     QtForm& form_;
@@ -84,7 +95,8 @@ private:
 
 class QtTimer : public Timer {
 public:
-    QtTimer(QtForm& form, int intervalMs);
+    // index: its place among the window's timers, as a recording names it.
+    QtTimer(QtForm& form, int intervalMs, int index);
 
     void setEnabled(bool on) override;
     bool enabled() const override { return timer_.isActive(); }
@@ -97,6 +109,7 @@ private:
 
     QtForm& form_;
     QTimer timer_;
+    int index_;
     bool inHandler_ = false;
 };
 
@@ -159,6 +172,34 @@ public:
 
     // Called by the board's paint event before it draws the last picture.
     void boardPainting();
+    // The player's close (the close box, the window manager's close).
+    void playerClose(QCloseEvent& event);
+
+    // --- recording and replay (set up by the application) --------------
+    //
+    // An input or a tick about to reach the game (or be refused by the
+    // window as a replay refuses it), while a game is taken down; the
+    // application stamps its time.
+    std::function<void(recording::Event)> delivering;
+    // Every present from now on goes into log, at the time clock says.
+    void keepLog(recording::Log* log, std::function<Millis()> clock);
+    // The window's picture (the board with its picture buttons) at present
+    // number frame (from 1), kept as it is shown.
+    void keepPicture(int frame) { pictureFrame_ = frame; }
+    const QImage& keptPicture() const { return picture_; }
+    int presentCount() const { return presents_; }
+    // From now on (before the game adds its timers) the window replays: its
+    // timers are held in a queue on clock and tick only as the replay hands
+    // them on, and the player's input is ignored, but for closing the window.
+    void replayOn(std::function<Millis()> clock);
+    bool replaying() const { return queue_ != nullptr; }
+    TimerQueue& queue() { return *queue_; }
+    // A recorded press at board pixel (x, y): a picture button in sight
+    // there takes it, the board otherwise.
+    void replayPress(int x, int y, MouseButton button);
+    void replayKey(Key key);
+    // The window asks for its picture again.
+    void replayPaint();
 
 private:
     class InputGate;
@@ -182,6 +223,7 @@ private:
         std::map<Id, quint64> releasedAt_;
     };
 
+    void logPresent();
     // A key for the window (not for its menus); true if no widget may see it.
     // fresh: the press starts a hold.
     bool takeKey(const QKeyEvent& event, bool fresh);
@@ -216,6 +258,15 @@ private:
     bool finished_ = false;
     bool shown_ = false;
     bool settling_ = false;
+    recording::Log* log_ = nullptr;
+    std::function<Millis()> logClock_;
+    int presents_ = 0;
+    int pictureFrame_ = 0;
+    QImage picture_;
+    std::unique_ptr<TimerQueue> queue_;
+    // PICOTAM_TEST_PLANT=button-off-by-one: the picture buttons stand one
+    // pixel right of their place (a fault for the replay tests to find).
+    int plantedShift_ = 0;
     std::vector<std::unique_ptr<QtButton>> buttons_;
     std::vector<std::unique_ptr<QtMenuItem>> menuItems_;
     std::vector<std::unique_ptr<QtTimer>> timers_;

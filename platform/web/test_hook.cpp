@@ -88,23 +88,21 @@ void TestHook::drew(int range, int use, int value)
 void TestHook::presented(const recording::Frame& frame)
 {
     ++presents_;
-    picotam_js_hook_logged(recording::logLine(frame, controls_).c_str(), presents_, presents_ == pictureOf_ ? 1 : 0);
+    log_.present(frame);
+    picotam_js_hook_logged(log_.lines().back().c_str(), presents_, presents_ == pictureOf_ ? 1 : 0);
 }
 
-void TestHook::playedOnce(const std::uint8_t* image, std::size_t size)
+void TestHook::sounded(std::string_view kind, const std::uint8_t* image, std::size_t size)
 {
-    picotam_js_hook_logged(sounds_.once(logTime_, image, size).c_str(), 0, 0);
+    log_.sound(logTime_, kind, image, size);
+    picotam_js_hook_logged(log_.lines().back().c_str(), 0, 0);
 }
 
-void TestHook::playedLoop(const std::uint8_t* image, std::size_t size)
-{
-    picotam_js_hook_logged(sounds_.loop(logTime_, image, size).c_str(), 0, 0);
-}
+void TestHook::playedOnce(const std::uint8_t* image, std::size_t size) { sounded("once", image, size); }
 
-void TestHook::stopped(const std::uint8_t* image)
-{
-    picotam_js_hook_logged(sounds_.stop(logTime_, image).c_str(), 0, 0);
-}
+void TestHook::playedLoop(const std::uint8_t* image, std::size_t size) { sounded("loop", image, size); }
+
+void TestHook::stopped(const std::uint8_t* image) { sounded("stop", image, 0); }
 
 TestHook& testHook()
 {

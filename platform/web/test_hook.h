@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/recording.h"
@@ -65,6 +66,9 @@ public:
     int plantedButton() const { return plantedButton_; }
 
 private:
+    // A sound request's log line (kind: once, loop or stop), to the page.
+    void sounded(std::string_view kind, const std::uint8_t* image, std::size_t size);
+
     std::unique_ptr<recording::Recorder> recorder_;
     std::unique_ptr<recording::Replayer> replayer_;
     bool ending_ = false;
@@ -72,8 +76,7 @@ private:
     int presents_ = 0;
     int pictureOf_ = 0;
     int plantedButton_ = -1;
-    std::string controls_;
-    recording::SoundLog sounds_;
+    recording::Log log_;
 };
 
 // The program's one hook.

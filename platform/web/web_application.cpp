@@ -549,13 +549,12 @@ void WebApplication::replayWait(Millis deadline, bool pump)
     // A long replay still lets the page draw and the test look.
     page::restAfter(kLongestRun);
     const recording::Waits::Wait giving(&replayer.waits);
-    const bool any = replayer.handOver(
-        [this](const recording::Event& event) {
-            testHook().moveTo(event.at);
-            form_.deliver(event);
-        },
-        [this] { return terminated_; });
-    if (!any && !pump && replayer.waitedInVain(deadline == kForever))
+    const bool any = replayer.handOver([this] { return !terminated_; },
+                                       [this](const recording::Event& event) {
+                                           testHook().moveTo(event.at);
+                                           form_.deliver(event);
+                                       });
+    if (!any && !pump && replayer.endedAfterWait(deadline))
         terminate();  // the recording ends here, and the game with it
 }
 #endif

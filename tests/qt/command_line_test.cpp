@@ -75,13 +75,22 @@ TEST_P(CommandLine, AnswersWithoutOpeningAWindow)
     check(a.err, c.err, "stderr");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
-                         ::testing::Values(Case{"--help", 0, "usage", ""}, Case{"-h", 0, "usage", ""},
-                                           Case{"--version", 0, "ピコタム 1.2\n", ""},
-                                           Case{"--bogus", 2, "", refused("unknown option '--bogus'")},
-                                           Case{"-platform offscreen", 2, "", refused("unknown option '-platform'")},
-                                           Case{"borg0.bmp", 2, "", refused("unexpected argument 'borg0.bmp'")},
-                                           Case{"--help --bogus", 2, "", refused("unknown option '--bogus'")}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    ::testing::Values(Case{"--help", 0, "usage", ""}, Case{"-h", 0, "usage", ""},
+                      Case{"--version", 0, "ピコタム 1.2\n", ""},
+                      Case{"--bogus", 2, "", refused("unknown option '--bogus'")},
+                      Case{"-platform offscreen", 2, "", refused("unknown option '-platform'")},
+                      Case{"borg0.bmp", 2, "", refused("unexpected argument 'borg0.bmp'")},
+                      Case{"--help --bogus", 2, "", refused("unknown option '--bogus'")},
+                      Case{"--record", 2, "", refused("option '--record' needs a file")},
+                      Case{"--replay a.rec --record b.rec", 2, "",
+                           refused("'--record' and '--replay' cannot be given together")},
+                      Case{"--log out.log", 2, "", refused("'--log' goes with '--replay' or '--record'")},
+                      Case{"--record a.rec --picture 3 a.png", 2, "", refused("'--picture' goes with '--replay'")},
+                      Case{"--replay a.rec --picture 0 a.png", 2, "",
+                           refused("option '--picture' needs a picture's number (from 1) and a "
+                                   "file")}));
 
 // The usage names every variable of the environment that the program itself
 // reads, and the display and scale settings a player may want.
@@ -90,7 +99,8 @@ TEST(CommandLineHelp, NamesTheEnvironmentAndTheFiles)
     const Answer a = runWith("--help");
     for (const char* word :
          {"QT_SCALE_FACTOR", "QT_QPA_PLATFORM", "SDL_AUDIODRIVER", "PICOTAM_NO_ERROR_BOX", "PICOTAM_REPORT_FIRST_PAINT",
-          "PICOTAM_EXIT_AFTER_FIRST_PAINT", "borg33.bmp", "pin.wav", "得点リセット", "current directory"})
+          "PICOTAM_EXIT_AFTER_FIRST_PAINT", "borg33.bmp", "pin.wav", "得点リセット", "current directory",
+          "--record FILE", "--replay FILE", "--log OUT", "--picture N OUT.png"})
         EXPECT_NE(a.out.find(word), std::string::npos) << word;
 }
 
