@@ -37,6 +37,8 @@ OUT = ROOT / 'build' / 'web-tests' / 'replays'
 # A whole golden game replays in a few seconds: a replay that takes this
 # long (times TIME_SCALE) has hung.
 REPLAY_LIMIT = 120
+# The desktop's program, for a game played on the page replayed in its window.
+DESKTOP = pathlib.Path(os.environ.get('PICOTAM_DESKTOP', ROOT / 'build' / 'dev' / 'picotam'))
 
 page = None
 # Seconds each golden game took to replay on the page, for the report at the end.
@@ -45,9 +47,9 @@ took = {}
 
 def setUpModule():
     global page
-    if not REPLAY_TOOL.is_file():
-        raise RuntimeError(f'{REPLAY_TOOL} is missing: build it first (cmake --build --preset dev --target '
-                           'picotam_replay)')
+    for needed, target in ((REPLAY_TOOL, 'picotam_replay'), (DESKTOP, 'picotam')):
+        if not needed.is_file():
+            raise RuntimeError(f'{needed} is missing: build it first (cmake --build --preset dev --target {target})')
     site = Site(HOOK_SITE)
     try:
         page = Page(Chromium(), site)
@@ -166,7 +168,7 @@ class RecordedOnThePage(unittest.TestCase):
             return meter || (picotamWatch.rest.ms < 0 && picotamPage.enabled);
         """), limit=120)
 
-    def test_a_game_played_on_the_page_replays_on_the_headless_backend_to_the_same_log(self):
+    def test_a_game_played_on_the_page_replays_on_the_headless_backend_and_the_desktop_to_the_same_log(self):
         open_hooked(record=True)
         page.wait_shown()
         page.watch()
@@ -189,18 +191,24 @@ class RecordedOnThePage(unittest.TestCase):
         for taken in (' click 0', ' key space', ' tick ', ' random '):
             self.assertIn(taken, recording, f'the game taken down has a "{taken.strip()}"')
 
+        # The same game replayed on the headless backend (the reference) and
+        # in the desktop's real window (offscreen) gives the page's log.
         with tempfile.TemporaryDirectory(prefix='picotam-recorded-') as folder:
             path = pathlib.Path(folder) / 'played.rec'
             path.write_text(recording)
-            replayed = pathlib.Path(folder) / 'headless.log'
-            done = subprocess.run([REPLAY_TOOL, path, '--assets', ROOT / 'assets', '--log', replayed],
-                                  capture_output=True, text=True, timeout=REPLAY_LIMIT * TIME_SCALE)
-            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-            headless = lines(replayed)
-            if headless != log:
-                (pathlib.Path(folder) / 'page.log').write_text(''.join(line + '\n' for line in log))
-                _, said = compare(pathlib.Path(folder) / 'page.log', replayed, path, backend='the headless backend')
-                self.fail('the headless replay of the game played on the page parts from the page\'s log: ' + said)
+            backends = [('the headless backend', [REPLAY_TOOL, path, '--assets', ROOT / 'assets', '--log']),
+                        ('the desktop', [DESKTOP, '--replay', path, '--log'])]
+            for backend, command in backends:
+                with self.subTest(backend=backend):
+                    replayed = pathlib.Path(folder) / 'replayed.log'
+                    done = subprocess.run(command + [replayed], capture_output=True, text=True, cwd=ROOT / 'assets',
+                                          env=dict(os.environ, QT_QPA_PLATFORM='offscreen', SDL_AUDIODRIVER='dummy'),
+                                          timeout=REPLAY_LIMIT * TIME_SCALE)
+                    self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                    if lines(replayed) != log:
+                        (pathlib.Path(folder) / 'page.log').write_text(''.join(line + '\n' for line in log))
+                        _, said = compare(pathlib.Path(folder) / 'page.log', replayed, path, backend=backend)
+                        self.fail('a game played on the page, its log as expected: ' + said)
 
 
 class Refused(unittest.TestCase):
