@@ -1,5 +1,6 @@
 #include "platform/qt/qt_application.h"
 
+#include "platform/qt/qt_icons.h"
 #include "platform/qt/startup_watchdog.h"
 
 #include <QAbstractNativeEventFilter>

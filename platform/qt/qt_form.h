@@ -1,97 +1,36 @@
 // The main window of the real backend: a QMainWindow with the menu bar and
-// the board, the picture buttons on the board, the menu items and the timers.
+// the board, and the window's timers. Its board and picture buttons, menu
+// bar, keyboard, icons and accessibility each have a file of their own.
 #pragma once
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QMenu>
-#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/qt/qt_board.h"
+#include "platform/qt/qt_keyboard.h"
+#include "platform/qt/qt_menu_bar.h"
 #include "platform/qt/startup_report.h"
 #include "platform/recording.h"
 #include "platform/timer_queue.h"
 
 namespace platform::qt {
 
+class AnnouncementLine;
 class QtForm;
 
-// Surface pixels (0x00RRGGBB) as an opaque RGB32 image.
 QImage toQImage(const Surface& picture);
-
-class QtButton : public Button {
-public:
-    QtButton(QtForm& form, QPushButton* widget, int left, int top, std::uint64_t glyph);
-
-    void setVisible(bool on) override;
-    bool visible() const override { return visible_; }
-    void setEnabled(bool on) override;
-    bool enabled() const override { return enabled_; }
-    void setTop(int top) override;
-    int top() const override { return top_; }
-    int left() const override { return left_; }
-    void setName(const std::string& name) override;
-
-    QPushButton* widget() const { return widget_; }
-    // Surface::hash of its glyph.
-    std::uint64_t glyph() const { return glyph_; }
-    // A click of the button, as the widget hands it on: it reaches the game
-    // only while the window, the button and its place allow.
-    void clicked();
-
-private:
-    void showPlace();
-
-    QtForm& form_;
-    QPushButton* widget_;
-    int left_;
-    int top_;
-    std::uint64_t glyph_ = 0;
-    bool visible_ = true;
-    bool enabled_ = true;
-};
-
-class QtMenuItem : public MenuItem {
-public:
-    QtMenuItem(QtForm& form, QtMenuItem* parent, std::string caption, QAction* action);
-
-    void setEnabled(bool on) override;
-    bool enabled() const override { return enabled_; }
-    const std::string& caption() const override { return caption_; }
-    MenuItem* parent() const override { return parent_; }
-
-    QAction* action() const { return action_; }
-    // The drop-down of this item, made when the first child comes.
-    QMenu* dropDown();
-    // The entry chosen: the command reaches the game only while the window
-    // and every entry up the chain are enabled.
-    void triggered();
-
-private:
-    void showEnabled();
-
-    QtForm& form_;
-    QtMenuItem* parent_;
-    std::string caption_;
-    QAction* action_;
-    QMenu* menu_ = nullptr;
-    bool enabled_ = true;
-};
 
 class QtTimer : public Timer {
 public:
@@ -203,25 +142,9 @@ public:
 
 private:
     class InputGate;
-
-    // Which keys are down, so that a key counts once from its press to its
-    // release whatever the toolkit calls a repeat.
-    class HeldKeys {
-    public:
-        // Notes a press or a release; true for a press that starts a hold.
-        bool note(const QKeyEvent& event);
-        // Every key counts as released (the focus left the window).
-        void releaseAll();
-
-    private:
-        // A key by its native scan code, or by the toolkit's key where the
-        // event has none (an event made by a program).
-        using Id = std::pair<bool, int>;
-        static Id idOf(const QKeyEvent& event);
-
-        std::set<Id> down_;
-        std::map<Id, quint64> releasedAt_;
-    };
+    // The input gate (qt_keyboard.cpp) for form, as the application's event
+    // filter.
+    static std::unique_ptr<QObject> makeInputGate(QtForm& form);
 
     void logPresent();
     // A key for the window (not for its menus); true if no widget may see it.
@@ -244,8 +167,8 @@ private:
     // What screen readers hear the announcements from: a notification in the
     // window that takes no room, its accessible name the latest announcement,
     // shown afresh for each.
-    QWidget* announcements_ = nullptr;
-    std::unique_ptr<InputGate> gate_;
+    AnnouncementLine* announcements_ = nullptr;
+    std::unique_ptr<QObject> gate_;
     HeldKeys heldKeys_;
     QImage image_;
     BorderIcons icons_ = biSystemMenu | biMinimize;
