@@ -7,6 +7,7 @@
 
 #include "app/picture_files.h"
 #include "app/pictures.h"
+#include "platform/platform.h"
 
 namespace picotam {
 
@@ -45,6 +46,10 @@ private:
 }  // namespace
 
 TForm1::TForm1(platform::Application& app) : app_(app), form_(app.mainForm()) { createControls(); }
+
+int TForm1::random(int n, Draw use) { return app_.random(n, use); }
+
+void TForm1::setEnabled(bool on) { form_.setEnabled(on); }
 
 TForm1::~TForm1()
 {

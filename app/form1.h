@@ -45,7 +45,13 @@
 #include "game/modes.h"
 #include "media/soundbank.h"
 #include "minigames/press_area.h"
-#include "platform/platform.h"
+#include "platform/controls.h"
+#include "platform/surface.h"
+
+namespace platform {
+class Application;
+class Form;
+}  // namespace platform
 
 namespace picotam {
 
@@ -184,6 +190,8 @@ public:
     void FormClose();
     void delay(std::int32_t ms);
     void present();
+    // The window takes the player's input, or none (it looks the same).
+    void setEnabled(bool on);
     bool closed() const { return closed_; }
     // How deep waits are nested right now, and the deepest seen.
     int waitDepth() const { return waitDepth_; }
@@ -324,7 +332,7 @@ private:
     void createControls();
     // Sizes the surface for its file (app/picture_files.h) and reads it.
     void loadSurface(Surface& surface, const char* file);
-    int random(int n, Draw use) { return app_.random(n, use); }
+    int random(int n, Draw use);
 
     platform::Application& app_;
     platform::Form& form_;

@@ -4,6 +4,7 @@
 
 #include "game/said.h"
 #include "media/board.h"
+#include "platform/platform.h"
 
 namespace picotam {
 

@@ -8,6 +8,7 @@
 
 #include "app/form1.h"
 #include "game/said.h"
+#include "platform/platform.h"
 
 namespace picotam {
 

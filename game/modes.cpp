@@ -3,6 +3,7 @@
 // waited on when the hammer sent the player there), the end of a round, the
 // practice entries and the score reset. The modes are in game/modes.h.
 #include "app/form1.h"
+#include "platform/platform.h"
 
 namespace picotam {
 
@@ -11,13 +12,13 @@ using platform::biSystemMenu;
 
 void TForm1::FormMouseDown(platform::MouseButton, int x, int y)
 {
-    form_.setEnabled(false);
+    setEnabled(false);
     bool runStarted = false;
     if (const int n = gameOfMode(mode); n != 0)
         runStarted = (this->*miniGames[std::size_t(n)].press)(x, y);
     // A plane in flight keeps the window locked until it has landed.
     if (!runStarted)
-        form_.setEnabled(true);
+        setEnabled(true);
 }
 
 void TForm1::redrawStage(void (TForm1::*drawStage)())
@@ -43,7 +44,7 @@ void TForm1::endRound(int n, std::int32_t wait)
 {
     ptset(point);
     delay(wait);
-    form_.setEnabled(true);
+    setEnabled(true);
     if (mode == hammerMode(n))
         mode = kHammerGame;
     else

@@ -5,6 +5,7 @@
 
 #include "media/soundbank.h"
 #include "platform/file.h"
+#include "platform/platform.h"
 
 namespace picotam {
 

@@ -118,7 +118,7 @@ void TForm1::s6idou(std::int32_t v)
     present();
     scorePrizeFace(f);
     ptset(point);
-    form_.setEnabled(true);
+    setEnabled(true);
     speak();  // the next roll
 }
 

@@ -83,7 +83,7 @@ void TForm1::s5hantei(std::int32_t k)
     }
     ptset(point);
     delay(kResultWait);
-    form_.setEnabled(true);
+    setEnabled(true);
     mode = kHammerGame;  // in practice mode too
 }
 

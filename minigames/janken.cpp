@@ -70,7 +70,7 @@ void TForm1::s2hantei(std::int32_t c)
         present();
         oto(0);
         delay(kResultWait);
-        form_.setEnabled(true);
+        setEnabled(true);
         // Entered by the hammer, the stage wait we were called from is still
         // waiting for its mode to end: draw the fresh stage and go back to it
         // instead of waiting one level deeper, so a run of ties cannot grow

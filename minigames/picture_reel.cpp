@@ -41,7 +41,7 @@ void TForm1::s3kaiten()
 
 void TForm1::Timer5Timer()
 {
-    form_.setEnabled(false);
+    setEnabled(false);
     const int a = random(kReelPictures, DrawReelFlicker);
     platform::blit(screen, kReelWindow, borg33, reelPicture(a));
     present();

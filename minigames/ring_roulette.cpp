@@ -66,7 +66,7 @@ void TForm1::s1kaiten()
     scorePrizeFace(f);
     ptset(point);
     delay(kRingResultWait);
-    form_.setEnabled(true);
+    setEnabled(true);
     mode = kHammerGame;  // in practice mode too: the ring ends the practice
 }
 

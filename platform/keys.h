@@ -16,7 +16,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/controls.h"
 
 namespace platform {
 

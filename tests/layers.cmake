@@ -4,9 +4,10 @@
 # choose a backend.
 #
 #   platform/**          includes nothing of app/, game/, media/, minigames/
-#   app/, game/,         include of platform/ only platform.h, surface.h and
-#   media/, minigames/   file.h (reading the data files, the one service of
-#                        the contract outside its interface classes)
+#   app/, game/,         include of platform/ only platform.h, controls.h,
+#   media/, minigames/   surface.h and file.h (reading the data files, the
+#                        one service of the contract outside its interface
+#                        classes)
 #
 # Included from tests/CMakeLists.txt, this adds two tests:
 #   Layers.IncludesPointOneWay            the source tree keeps the rules
@@ -16,7 +17,7 @@
 
 if(CMAKE_SCRIPT_MODE_FILE)
   get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-  set(allowed "platform/platform.h;platform/surface.h;platform/file.h")
+  set(allowed "platform/platform.h;platform/controls.h;platform/surface.h;platform/file.h")
   set(broken)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/platform/*.cpp ${ROOT}/platform/*.h ${ROOT}/app/*.cpp
        ${ROOT}/app/*.h ${ROOT}/game/*.cpp ${ROOT}/game/*.h ${ROOT}/media/*.cpp ${ROOT}/media/*.h
@@ -33,7 +34,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
       elseif(NOT source MATCHES "^app/(main|web_main)\\.cpp$" AND included MATCHES "^platform/")
         list(FIND allowed "${included}" at)
         if(at EQUAL -1)
-          list(APPEND broken "${source} includes ${included}: the game sees only platform.h, surface.h and file.h")
+          list(APPEND broken "${source} includes ${included}: the game sees only platform.h, controls.h, surface.h and file.h")
         endif()
       endif()
     endforeach()
