@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "game/key_help.h"
+
 namespace picotam {
 
 namespace {
@@ -26,15 +28,10 @@ constexpr std::string_view kUsage = R"(Usage: picotam [--help | --version]
   6 dice track           press the die until the piece reaches the goal
   The menu entry 得点リセット sets the score back to 200 and the hits to 0.
 
-Keys (a second way to press, wherever the keyboard focus is):
-  Space, Enter   the hammer: the button in view (start, then hit); ring
-                 roulette, picture reel: start; dice track: the die
-  1, 2, 3        rock-paper-scissors: your hands from left to right;
-                 high-low cards: higher, same, lower
-  1 to 7         plane launch: the planes from left to right
-  F10            the menu bar (arrows move, Enter chooses, Escape leaves)
+)";
 
-Options:
+// After the keys (game/key_help.cpp).
+constexpr std::string_view kOptions = R"(Options:
   -h, --help     show this help and exit
   --version      show the version and exit
   --record FILE  take the game down as it is played, and write it to FILE
@@ -137,7 +134,9 @@ std::optional<int> answerCommandLine(int argc, const char* const* argv, std::ost
             return refuse(err, "'--log' goes with '--replay' or '--record'");
     }
     if (help)
-        out << kUsage;
+        out << kUsage << "Keys (a second way to press, wherever the keyboard focus is):\n"
+            << keysForHelp() << "\n"
+            << kOptions;
     else if (version)
         out << "ピコタム " << PICOTAM_VERSION << "\n";
     else

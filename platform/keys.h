@@ -4,10 +4,11 @@
 // obeys what a row accepts: Ctrl, Alt and Meta never go with a key of the
 // game's (they are the desktop's and the browser's), Shift only where the
 // row says so (a digit that needs Shift on the player's layout, the ?
-// itself). The recordings name keys by `word`. The documentation (--help,
-// the manual page, the README, the page's list of keys) is checked against
-// the rows by tests/headless/key_table_test.cpp, and so is the page's own
-// copy in platform/web/shell/page/keys.js.
+// itself). The recordings name keys by `word`. The lists of keys a player
+// reads (--help, the manual page, the README, the page's list) are made
+// from these rows and the lines of help in game/key_help.cpp, and so is the
+// page's copy in platform/web/shell/page/keytable.js: scripts/keydocs
+// writes the files, tests/headless/key_table_test.cpp checks them.
 //
 // Plain C++, no toolkit.
 #pragma once

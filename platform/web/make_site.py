@@ -37,6 +37,7 @@ import hashlib
 import io
 import json
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -180,6 +181,8 @@ def made(project_version, program, shell, assets, hook=False):
         data = (shell / name).read_bytes()
         if name == 'index.html':
             data = sized(data.replace(b'@PROJECT_VERSION@', project_version.encode()), sizes)
+            # The notes for whoever edits it (scripts/keydocs' markers) stay home.
+            data = re.sub(rb'[ \t]*<!--.*?-->\n?', b'', data, flags=re.S)
         site[name] = data
     site.update(page_files(shell, sizes, hook))
     site['splash.png'] = png(assets / 'embedded' / 'splash.bmp')

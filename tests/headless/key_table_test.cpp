@@ -2,7 +2,8 @@
 // game's enum follows it (a static_assert), the recordings name keys by it,
 // and every list of keys a player reads (the README, the manual page,
 // --help, the page's own list) and the page's copy of the table name
-// exactly the keys it says, where it says.
+// exactly the keys it says, where it says. The lists in files are what
+// scripts/keydocs writes from the table and the lines of help.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -14,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/recording.h"
 #include "tests/support/game_fixture.h"
+#include "tools/keydocs/keydocs.h"
 
 namespace {
 
@@ -117,6 +119,33 @@ TEST(KeyTable, EveryListOfKeysNamesTheKeysOfTheTable)
         EXPECT_EQ(list.names, list.want)
             << list.where << " names the keys " << listed(list.names)
             << "; the key table (platform/keys.h) and the stages' keys (game/keys.cpp) say " << listed(list.want);
+}
+
+TEST(KeyTable, EveryFileHoldsTheListTheTableAndTheLinesOfHelpMake)
+{
+    for (const keydocs::Made& made : keydocs::lists()) {
+        const std::string text = testsupport::readFile(kRoot / made.path);
+        const std::optional<std::string> wanted = keydocs::withList(text, made.list);
+        ASSERT_TRUE(wanted.has_value()) << made.path << " lacks the markers of its list of keys";
+        EXPECT_EQ(text, *wanted) << made.path
+                                 << "'s list of keys is not what the key table (platform/keys.h) and the lines of "
+                                    "help (game/key_help.cpp) make: run scripts/keydocs";
+    }
+}
+
+TEST(KeyTable, ScriptsKeydocsReplacesOnlyWhatLiesBetweenTheMarkers)
+{
+    const std::string stale = "before\n<!-- keys made by scripts/keydocs -->\n| Q | old |\n"
+                              "<!-- end of the keys made by scripts/keydocs -->\nafter\n";
+    EXPECT_EQ(keydocs::withList(stale, "| R | new |\n| S | new |\n"),
+              "before\n<!-- keys made by scripts/keydocs -->\n| R | new |\n| S | new |\n"
+              "<!-- end of the keys made by scripts/keydocs -->\nafter\n");
+    EXPECT_EQ(keydocs::withList("no markers\n", "| R |\n"), std::nullopt) << "a file without markers is refused";
+    EXPECT_EQ(
+        keydocs::withList("<!-- end of the keys made by scripts/keydocs -->\n<!-- keys made by scripts/keydocs -->\n",
+                          "| R |\n"),
+        std::nullopt)
+        << "markers the wrong way round are refused";
 }
 
 TEST(KeyTable, ThePagesCopyHasEveryRowThePageAnswersTo)

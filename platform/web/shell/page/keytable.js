@@ -1,8 +1,9 @@
 // The key table (platform/keys.h) as the page needs it: for each key the
 // page answers to, by the name the table gives it, the game's number for it
 // (its row; -1 for the page's own keys) and whether Shift may go with it.
-// tests/headless/key_table_test.cpp checks these rows against the table.
+// scripts/keydocs writes the rows.
 export const KEYS = {
+  // keys made by scripts/keydocs from platform/keys.h: edit there
   'Space': [0, false],
   'Enter': [1, false],
   '1': [2, true],
@@ -17,6 +18,7 @@ export const KEYS = {
   'F10': [-1, false],
   'M': [-1, true],
   '?': [-1, true],
+  // end of the keys made by scripts/keydocs
 };
 
 // Whether a key event may be the key of the table named name: never with
