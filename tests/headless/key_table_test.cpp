@@ -124,12 +124,11 @@ TEST(KeyTable, EveryListOfKeysNamesTheKeysOfTheTable)
 TEST(KeyTable, EveryFileHoldsTheListTheTableAndTheLinesOfHelpMake)
 {
     for (const keydocs::Made& made : keydocs::lists()) {
-        const std::string text = testsupport::readFile(kRoot / made.path);
-        const std::optional<std::string> wanted = keydocs::withList(text, made.list);
-        ASSERT_TRUE(wanted.has_value()) << made.path << " lacks the markers of its list of keys";
-        EXPECT_EQ(text, *wanted) << made.path
-                                 << "'s list of keys is not what the key table (platform/keys.h) and the lines of "
-                                    "help (game/key_help.cpp) make: run scripts/keydocs";
+        const std::optional<std::string> list = keydocs::listIn(testsupport::readFile(kRoot / made.path));
+        ASSERT_TRUE(list.has_value()) << made.path << " lacks the markers of its list of keys";
+        EXPECT_EQ(*list, made.list) << made.path
+                                    << "'s list of keys is not what the key table (platform/keys.h) and the lines of "
+                                       "help (game/key_help.cpp) make: run scripts/keydocs";
     }
 }
 
@@ -140,6 +139,7 @@ TEST(KeyTable, ScriptsKeydocsReplacesOnlyWhatLiesBetweenTheMarkers)
     EXPECT_EQ(keydocs::withList(stale, "| R | new |\n| S | new |\n"),
               "before\n<!-- keys made by scripts/keydocs -->\n| R | new |\n| S | new |\n"
               "<!-- end of the keys made by scripts/keydocs -->\nafter\n");
+    EXPECT_EQ(keydocs::listIn(stale), "| Q | old |\n");
     EXPECT_EQ(keydocs::withList("no markers\n", "| R |\n"), std::nullopt) << "a file without markers is refused";
     EXPECT_EQ(
         keydocs::withList("<!-- end of the keys made by scripts/keydocs -->\n<!-- keys made by scripts/keydocs -->\n",

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ struct Trace {
     bool operator==(const Trace& o) const
     {
         return presents == o.presents && point == o.point && mode == o.mode && hits == o.hits;
+    }
+    // As a failure prints it: the fields, and the pictures by number and
+    // last time (a differing picture shows as a differing count or time).
+    friend void PrintTo(const Trace& t, std::ostream* os)
+    {
+        *os << "{" << t.presents.size() << " pictures, the last at "
+            << (t.presents.empty() ? Millis(0) : t.presents.back().first) << " ms; point " << t.point << ", mode "
+            << t.mode << ", hits " << t.hits << ", " << t.dropped << " inputs dropped}";
     }
 };
 

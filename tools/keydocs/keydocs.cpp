@@ -1,5 +1,7 @@
 #include "tools/keydocs/keydocs.h"
 
+#include <utility>
+
 #include "game/key_help.h"
 #include "platform/keys.h"
 
@@ -27,7 +29,11 @@ std::vector<Made> lists()
     };
 }
 
-std::optional<std::string> withList(const std::string& text, const std::string& list)
+namespace {
+
+// Where the list in text starts and ends: after the line of the first
+// marker, at the start of the line of the second.
+std::optional<std::pair<std::size_t, std::size_t>> listPlace(const std::string& text)
 {
     const std::size_t begin = text.find("keys made by scripts/keydocs");
     if (begin == std::string::npos)
@@ -36,8 +42,25 @@ std::optional<std::string> withList(const std::string& text, const std::string& 
     const std::size_t from = text.find('\n', begin);
     if (end == std::string::npos || from == std::string::npos || from > end)
         return std::nullopt;
-    const std::size_t to = text.rfind('\n', end);
-    return text.substr(0, from + 1) + list + text.substr(to + 1);
+    return std::pair{from + 1, text.rfind('\n', end) + 1};
+}
+
+}  // namespace
+
+std::optional<std::string> listIn(const std::string& text)
+{
+    const auto place = listPlace(text);
+    if (!place)
+        return std::nullopt;
+    return text.substr(place->first, place->second - place->first);
+}
+
+std::optional<std::string> withList(const std::string& text, const std::string& list)
+{
+    const auto place = listPlace(text);
+    if (!place)
+        return std::nullopt;
+    return text.substr(0, place->first) + list + text.substr(place->second);
 }
 
 }  // namespace keydocs

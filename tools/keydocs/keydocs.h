@@ -21,6 +21,9 @@ std::vector<Made> lists();
 // The page's copy of the key table: keytable.js's rows.
 std::string pageKeyRows();
 
+// The lines between text's two markers (below), or nothing if it has none.
+std::optional<std::string> listIn(const std::string& text);
+
 // text with the lines between its two markers (a line that holds "keys made
 // by scripts/keydocs" and, after it, one that holds "end of the keys made by
 // scripts/keydocs") replaced by list; nothing if the markers are not there.
