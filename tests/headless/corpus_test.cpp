@@ -33,6 +33,7 @@
 #include "platform/surface.h"
 #include "platform/voice.h"
 #include "platform/wave.h"
+#include "tests/support/printers.h"
 
 namespace {
 

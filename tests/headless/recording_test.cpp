@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/recording.h"
+#include "tests/support/printers.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "platform/qt/sdl_sound.h"
+#include "tests/support/printers.h"
 
 namespace {
 

@@ -14,14 +14,7 @@
 #include "app/form1.h"
 #include "media/soundbank.h"
 #include "platform/headless/headless.h"
-
-namespace platform {
-// A rectangle in a failure message: its fields, not its bytes.
-inline void PrintTo(const Rect& r, std::ostream* os)
-{
-    *os << "{" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << "}";
-}
-}  // namespace platform
+#include "tests/support/printers.h"
 
 namespace testsupport {
 
