@@ -105,9 +105,17 @@ def update_done():
         const done = arguments[arguments.length - 1];
         navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => done(), () => done());
     """)
-    wait_until('the new worker installed or given up', lambda: page.js("""
-        return navigator.serviceWorker.getRegistration().then((r) => !r.installing && !r.waiting);
-    """))
+    try:
+        wait_until('the new worker installed or given up', lambda: page.js("""
+            return navigator.serviceWorker.getRegistration().then((r) => !r.installing && !r.waiting);
+        """))
+    except AssertionError as failure:
+        workers = page.js("""
+            const state = (w) => w ? w.state + ' ' + new URL(w.scriptURL).pathname : 'none';
+            return navigator.serviceWorker.getRegistration().then((r) =>
+                `installing ${state(r.installing)}, waiting ${state(r.waiting)}, active ${state(r.active)}`);
+        """)
+        raise AssertionError(f'{failure} (the workers: {workers})') from None
 
 
 class Uploads(unittest.TestCase):
