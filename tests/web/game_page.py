@@ -574,6 +574,14 @@ class Page:
     def js(self, script, *arguments):
         return self.driver.execute_script(script, *arguments)
 
+    def audible(self):
+        """The sound on, whatever the page starts with (index.html's mute
+        button says): for tests that listen, not about the start. A click
+        made by script, so it counts as no gesture of the player's."""
+        self.js("if (picotamPage.muted) document.getElementById('mute').click()")
+        if self.js('return picotamPage.muted'):
+            raise AssertionError('the mute button did not turn the sound on')
+
     def log_taken(self):
         """Starts the list of what the program takes (LOG_TAKEN); once a page."""
         self.js(LOG_TAKEN)

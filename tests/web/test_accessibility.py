@@ -248,6 +248,7 @@ class MuteButton(unittest.TestCase):
             pressed = {p['name']: p['value'].get('value') for p in node.get('properties', [])}.get('pressed')
             return node['name']['value'], pressed, page.js("return document.getElementById('mute').title")
 
+        page.audible()
         self.assertEqual(mute_as_heard(), ('音を消す', 'false', '音を消す (M)'))
         mute = page.driver.find_element(By.ID, 'mute')
         for press, pressed in ((mute.click, 'true'), (lambda: page.keys('m'), 'false'), (lambda: page.keys('M'), 'true')):

@@ -502,10 +502,11 @@ class Keyboard(unittest.TestCase):
         # The page's own buttons keep Space and Enter for themselves.
         page.js("document.getElementById('mute').focus()")
         since = len(page.taken())
+        before = page.js('return picotamPage.muted')
         page.keys(Keys.ENTER)
-        self.assertTrue(page.js('return picotamPage.muted'))
+        self.assertEqual(page.js('return picotamPage.muted'), not before, 'Enter presses the focused mute button')
         page.keys(Keys.SPACE)
-        self.assertFalse(page.js('return picotamPage.muted'))
+        self.assertEqual(page.js('return picotamPage.muted'), before, 'Space presses the focused mute button')
         self.assertEqual(page.taken(since), [])
 
     def test_mini_games_by_keys_and_the_score_reset_from_the_menu(self):
@@ -688,6 +689,7 @@ class Sound(unittest.TestCase):
     def test_the_first_press_lets_the_output_run_and_the_spin_sounds(self):
         page.open(TAP_OUTPUT)
         page.wait_shown()
+        page.audible()
         # Nothing runs before the press: no output yet, or one the browser holds.
         self.assertIn(page.js('return picotamPage.audioState'), ('none', 'suspended'))
         self.assertEqual(loudest(2048), 0)
@@ -1083,6 +1085,7 @@ class PauseAndMute(unittest.TestCase):
     def test_a_hidden_page_stops_the_clock_and_the_sound_and_goes_on_where_it_was(self):
         page.open(TAP_OUTPUT)
         page.wait_shown()
+        page.audible()
         page.driver.find_elements(By.CSS_SELECTOR, '.picture-button')[0].click()
         wait_until('the meter runs', lambda: page.button_in_play(1))
         wait_until('the meter sounds', lambda: loudest_heard() > 0.1)
@@ -1110,6 +1113,7 @@ class PauseAndMute(unittest.TestCase):
     def test_the_mute_button_and_the_m_key_silence_the_output_and_bring_it_back(self):
         page.open(TAP_OUTPUT)
         page.wait_shown()
+        page.audible()
         mute = page.driver.find_element(By.ID, 'mute')
         self.assertEqual(mute.get_attribute('aria-pressed'), 'false')
         ActionChains(page.driver).send_keys('m').perform()
