@@ -25,9 +25,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Generous limits: the machine may be busy with builds; every wait ends as
-# soon as what it waits for is there.
-START_LIMIT = 120
-STEP_LIMIT = 60
+# soon as what it waits for is there. On a loaded machine the test run
+# multiplies them by its one factor, as it does every hang detector's.
+TIME_SCALE = float(os.environ.get("PICOTAM_TEST_TIME_SCALE") or 1)
+START_LIMIT = 120 * TIME_SCALE
+STEP_LIMIT = 60 * TIME_SCALE
 
 # Each stage's key, as the stage's own announcement says it.
 STAGE_KEYS = {
